@@ -1,0 +1,195 @@
+#pragma once
+
+#include <Dravik/Export.h>
+#include <Dravik/SimdTypes.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LibRawExt;
+
+// Develops one raw file: opens it (or its bytes) with the decoder, unpacks the
+// sensor data and describes it.
+//
+// Use: construct, call one setup, then unpack(), then read the properties.
+// cleanup() (or destruction) frees the decoder and with it the buffer that
+// unpack() returned. Members filled by unpack() survive cleanup().
+//
+// A develop object is used by one thread at a time. It is movable (the
+// decoder and its buffers stay where they are) and not copyable.
+class DRAVIK_EXPORT DVKRawDevelop {
+public:
+    DVKRawDevelop();
+    ~DVKRawDevelop();
+    DVKRawDevelop(const DVKRawDevelop&) = delete;
+    DVKRawDevelop& operator=(const DVKRawDevelop&) = delete;
+    DVKRawDevelop(DVKRawDevelop&&) noexcept;
+    DVKRawDevelop& operator=(DVKRawDevelop&&) noexcept;
+
+    // Opens a whole raw file held in memory. The bytes are read in place: the
+    // caller keeps them alive and unchanged until cleanup(). A null pointer or a
+    // length of 0 is refused. Returns true when the decoder opened the bytes.
+    //
+    // A develop object that already holds a decoder refuses a second setup and
+    // returns false, leaving the first file open: run cleanup() first.
+    bool setupWithRawData(const std::uint8_t* bytes, std::size_t length);
+
+    // As above, but the develop object shares ownership of the buffer until
+    // cleanup(), so the caller need not keep it alive. A null pointer is refused.
+    bool setupWithRawData(std::shared_ptr<const std::vector<std::uint8_t>> data);
+
+    // Opens a raw file by its UTF-8 path. An absent path returns false. Refuses a
+    // second setup like setupWithRawData().
+    bool setupWithRawFile(const std::optional<std::string>& path);
+
+    // Unpacks the sensor data and fills every member. Returns the decoder's own
+    // buffer (not a copy): for rawDataType 0 and 1 rawHeight rows of rawWidth
+    // samples, for rawDataType 2 four samples per pixel. Null without a decoder,
+    // when the decoder fails (the decoder is then destroyed), on a second call
+    // (likewise), or when the file holds neither kind of buffer.
+    const std::uint16_t* unpack();
+
+    // Frees the decoder and its buffers. Idempotent.
+    void cleanup();
+
+    void updateRawDataType(std::int32_t rawDataType);
+
+    // The fixed 16x16 colour pattern (256 bytes) and the X-Trans pattern (36 bytes), row by row.
+    std::vector<std::uint8_t> cfaData() const;
+    std::vector<std::uint8_t> xtransData() const;
+
+    // Refills matrices, levels and white balance from the decoder; nothing without one.
+    void loadAuxiliary();
+    void updateWhiteBalance(simd_float4 whiteBalance);
+    // Replaces the camera-from-XYZ matrix (rows = camera channels) and recomputes
+    // its pseudoinverse; the decoder and colorMatrix are left alone.
+    void updateConversionMatrixWithCam2XYZ(const float cam2xyz[4][3]);
+
+    // Layout.
+    std::uint64_t filters() const { return filters_; }
+    std::uint64_t rawWidth() const { return rawWidth_; }
+    std::uint64_t rawHeight() const { return rawHeight_; }
+    std::uint64_t imageWidth() const { return imageWidth_; }
+    std::uint64_t imageHeight() const { return imageHeight_; }
+    std::uint64_t marginTop() const { return marginTop_; }
+    std::uint64_t marginLeft() const { return marginLeft_; }
+
+    // Shooting metadata. Text is UTF-8; a decoder field that is not valid UTF-8
+    // gives an absent value.
+    float focal() const { return focal_; }
+    const std::optional<std::string>& lensModel() const { return lensModel_; }
+    const std::optional<std::string>& lensMake() const { return lensMake_; }
+    std::int32_t bps() const { return bps_; }
+    float ISOSpeed() const { return ISOSpeed_; }
+    float aperture() const { return aperture_; }
+    float shutter() const { return shutter_; }
+    float focalLen() const { return focalLen_; }
+    const std::optional<std::string>& deviceMaker() const { return deviceMaker_; }
+    const std::optional<std::string>& deviceModel() const { return deviceModel_; }
+    double gpsLatitude() const { return gpsLatitude_; }
+    double gpsLongitude() const { return gpsLongitude_; }
+    // One hemisphere letter, or empty text when the file gives none.
+    const std::optional<std::string>& gpsLatref() const { return gpsLatref_; }
+    const std::optional<std::string>& gpsLongref() const { return gpsLongref_; }
+
+    // Decoder orientation code: 0 upright, 3 half turn, 6 clockwise and 8
+    // counter-clockwise quarter turn, 1, 2, 4 and 7 mirrored forms.
+    std::int32_t orientation() const { return orientation_; }
+    std::int32_t flipped() const { return flipped_; }
+    // 0 mosaic, 1 X-Trans mosaic, 2 four-channel image.
+    std::int32_t rawDataType() const { return rawDataType_; }
+
+    // Colour, levels and white balance.
+    simd_float3x3 colorMatrix() const { return colorMatrix_; }
+    simd_float4 whiteBalance() const { return whiteBalance_; }
+    // Reserved: no operation writes these two; they read as zeros.
+    simd_float4 shotCameraWhiteBalance() const { return shotCameraWhiteBalance_; }
+    simd_uint2 blackWhiteLevel() const { return blackWhiteLevel_; }
+    simd_float4 scaleMul() const { return scaleMul_; }
+    std::uint32_t white() const { return white_; }
+    simd_ushort4 cblack() const { return cblack_; }
+    std::uint16_t dataMaximum() const { return dataMaximum_; }
+    float baselineExposure() const { return baselineExposure_; }
+
+    // Camera matrices: camera from CIE XYZ (4 rows of 3) and its pseudoinverse
+    // CIE XYZ from camera (3 rows of 4).
+    std::array<std::array<float, 3>, 4> camXYZ() const;
+    std::array<std::array<float, 4>, 3> xyzCam() const;
+
+    // Temperature and tint bounds of the white-balance conversions.
+    float lowestTemperature() const { return lowestTemperature_; }
+    void setLowestTemperature(float value) { lowestTemperature_ = value; }
+    float highestTemperature() const { return highestTemperature_; }
+    void setHighestTemperature(float value) { highestTemperature_ = value; }
+    float lowestTint() const { return lowestTint_; }
+    void setLowestTint(float value) { lowestTint_ = value; }
+    float highestTint() const { return highestTint_; }
+    void setHighestTint(float value) { highestTint_ = value; }
+
+private:
+    struct DecoderDeleter {
+        void operator()(LibRawExt* decoder) const noexcept;
+    };
+
+    bool adoptOpenResult(int result);
+    void copyLayout();
+    void copyShootingMetadata();
+    void mapOrientation();
+    void computeXyzCam();
+
+    std::uint64_t filters_ = 0;
+    std::uint64_t rawWidth_ = 0;
+    std::uint64_t rawHeight_ = 0;
+    std::uint64_t imageWidth_ = 0;
+    std::uint64_t imageHeight_ = 0;
+    std::uint64_t marginTop_ = 0;
+    std::uint64_t marginLeft_ = 0;
+    float focal_ = 0;
+    std::optional<std::string> lensModel_;
+    std::optional<std::string> lensMake_;
+    std::int32_t bps_ = 0;
+    float ISOSpeed_ = 0;
+    float aperture_ = 0;
+    float shutter_ = 0;
+    float focalLen_ = 0;
+    std::optional<std::string> deviceMaker_;
+    std::optional<std::string> deviceModel_;
+    double gpsLatitude_ = 0;
+    double gpsLongitude_ = 0;
+    std::optional<std::string> gpsLatref_;
+    std::optional<std::string> gpsLongref_;
+    std::int32_t orientation_ = 0;
+    std::int32_t flipped_ = 0;
+    std::int32_t rawDataType_ = 0;
+    simd_float3x3 colorMatrix_{};
+    simd_float4 whiteBalance_{};
+    simd_float4 shotCameraWhiteBalance_{};
+    simd_float4 scaleMul_{};
+    simd_uint2 blackWhiteLevel_{};
+    std::uint32_t white_ = 0;
+    simd_ushort4 cblack_{};
+    std::uint16_t dataMaximum_ = 0;
+    float baselineExposure_ = 0;
+    float lowestTemperature_ = 3200;
+    float highestTemperature_ = 12000;
+    float lowestTint_ = 0.5f;
+    float highestTint_ = 1.5f;
+
+    std::unique_ptr<LibRawExt, DecoderDeleter> rawProcessor_;
+    // Keeps bytes handed over with shared ownership alive until cleanup().
+    std::shared_ptr<const std::vector<std::uint8_t>> ownedRawData_;
+    float cam_xyz_[4][3] = {};
+    float xyz_cam_[3][4] = {};
+    std::int8_t xtrans_[6][6] = {};
+    std::int8_t cfa_[16][16] = {};
+};
+
+// Pseudoinverse in single precision: `out` receives `size` rows of 3 whose
+// transpose is the 3 x size pseudoinverse of the size x 3 matrix `in`. Nothing is
+// written when size < 1.
+DRAVIK_EXPORT void colorspaces_pseudoinverse(float (*in)[3], float (*out)[3], int size);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <libraw/libraw.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The library's own decoder: LibRaw plus the adjustments that settle black
+// levels, the output colour matrix, white-balance scale factors, the size record
+// and missing DNG camera matrices, working on the decoder's records only.
+class LibRawExt : public LibRaw {
+public:
+    LibRawExt() : LibRaw(0) {}
+    ~LibRawExt() override;
+
+    // The decoder's state is allocated zero-filled before construction.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory) noexcept;
+
+    // Per-channel factor from a black-subtracted raw value to the 16-bit range,
+    // daylight-balanced.
+    float scale_mul[4] = {};
+    // Complete black level of each colour channel, or all 0.
+    std::uint16_t black_levels[4] = {};
+    // Camera-to-output colour matrix: rows R, G, B; columns camera channels.
+    float out_cam[3][4] = {};
+
+    // Run in this order once, right after unpack().
+    void adjust_black_levels();
+    void adjust_rgb_cam();
+    void update_scale_mul();
+    void adjust_sizes();
+    void fixDngCamXYZ();
+
+    // Scales the working image when a four-channel image is present. Does
+    // nothing when the decoder has no working image to scale.
+    void scale_colors_for_image();
+
+    // Double-precision pseudoinverse of an n x 3 matrix (n = size for 1..3,
+    // otherwise 4); `out` holds the transpose of the 3 x n pseudoinverse.
+    static void pseudoinverse(double (*in)[3], double (*out)[3], int size);
+};

@@ -1,0 +1,79 @@
+#include "InfoCommand.h"
+
+#include "DevelopDescription.h"
+
+#include <Dravik/DVKRawDevelop.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace dravik::cli {
+
+namespace {
+
+struct InfoOptions {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+// Why a path cannot be a raw file, judged before the decoder sees it.
+std::optional<std::string> pathProblem(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) return "no such file";
+    if (std::filesystem::is_directory(status)) return "is a directory";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> develop(const std::string& path, DVKRawDevelop& develop) {
+    if (auto problem = pathProblem(path)) return problem;
+    if (!develop.setupWithRawFile(path)) return std::string("not a raw file the decoder can open");
+    if (develop.unpack() == nullptr) return std::string("the decoder could not unpack its sensor data");
+    return std::nullopt;
+}
+
+int runInfo(const InfoOptions& options) {
+    int status = 0;
+    nlohmann::ordered_json described = nlohmann::ordered_json::array();
+    for (const std::string& path : options.files) {
+        DVKRawDevelop developObject;
+        if (auto failure = develop(path, developObject)) {
+            std::cerr << "dravik info: " << path << ": " << *failure << '\n';
+            status = 1;
+            continue;
+        }
+        described.push_back(describe(path, developObject));
+    }
+
+    if (options.json) {
+        // One file: its object; several: an array of the files that could be read.
+        if (options.files.size() > 1) std::cout << described.dump(2) << '\n';
+        else if (!described.empty()) std::cout << described[0].dump(2) << '\n';
+    } else {
+        for (std::size_t i = 0; i < described.size(); ++i)
+            std::cout << (i > 0 ? "\n" : "") << describeAsText(described[i]);
+    }
+    return status;
+}
+
+} // namespace
+
+void addInfoCommand(CLI::App& app, int& exitStatus) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* info = app.add_subcommand("info", "Open and unpack raw files and print what the develop object reports");
+    info->add_option("files", options->files, "Raw files")->required();
+    info->add_flag("--json", options->json, "One JSON object per file (an array for several files)");
+    info->callback([options, &exitStatus] { exitStatus = runInfo(*options); });
+}
+
+} // namespace dravik::cli
