@@ -84,7 +84,9 @@ bool DVKRawDevelop::setupWithRawFile(const std::optional<std::string>& path) {
     if (!path || path->find('\0') != std::string::npos || rawProcessor_) return false;
     try {
         rawProcessor_.reset(new LibRawExt());
-        return adoptOpenResult(rawProcessor_->open_file(path->c_str()));
+        if (!adoptOpenResult(rawProcessor_->open_file(path->c_str()))) return false;
+        rawFilePath_ = path;
+        return true;
     } catch (...) {
         cleanup();
         return false;
@@ -245,6 +247,7 @@ void DVKRawDevelop::updateConversionMatrixWithCam2XYZ(const float cam2xyz[4][3])
 void DVKRawDevelop::cleanup() {
     rawProcessor_.reset();
     ownedRawData_.reset();
+    rawFilePath_.reset();
 }
 
 void DVKRawDevelop::updateRawDataType(std::int32_t rawDataType) { rawDataType_ = rawDataType; }

@@ -1,4 +1,5 @@
 #include "InfoCommand.h"
+#include "ThumbCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int exitStatus = 0;
     dravik::cli::addInfoCommand(app, exitStatus);
+    dravik::cli::addThumbCommand(app, exitStatus);
     CLI11_PARSE(app, argc, argv);
     return exitStatus;
 }

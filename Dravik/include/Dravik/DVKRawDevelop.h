@@ -70,6 +70,26 @@ public:
     // its pseudoinverse; the decoder and colorMatrix are left alone.
     void updateConversionMatrixWithCam2XYZ(const float cam2xyz[4][3]);
 
+    // Writes the embedded preview of the opened file to `path` as the decoder
+    // writes it (a JPEG, or a PPM for bitmap previews), and the object's
+    // orientation as a 4-byte little-endian companion file at `path` without its
+    // extension (/dir/x.jpg -> /dir/x). Works before or after unpack(); only the
+    // first call on an opened file writes. Nothing happens without a path or a
+    // decoder, or when the file has no preview the decoder can unpack.
+    //
+    // Both files are replaced atomically: an old file stays whole until the new
+    // one is complete, and stays as it was when the new one cannot be written.
+    // The companion is skipped when it would land on the preview itself (a path
+    // without an extension) or on the raw file being read.
+    void saveEmbeddedJPEG(const std::optional<std::string>& path);
+
+    // Opens `rawPath` with a decoder of its own and writes its embedded preview to
+    // `targetThumbJpegFile` (no companion file). True once the preview was
+    // unpacked, even if it could not be written; false for an absent path or a
+    // file without a preview the decoder can unpack.
+    static bool unpackThumbFromRawFile(const std::optional<std::string>& rawPath,
+                                       const std::optional<std::string>& targetThumbJpegFile);
+
     // Layout.
     std::uint64_t filters() const { return filters_; }
     std::uint64_t rawWidth() const { return rawWidth_; }
@@ -181,6 +201,8 @@ private:
     float highestTint_ = 1.5f;
 
     std::unique_ptr<LibRawExt, DecoderDeleter> rawProcessor_;
+    // Path of the opened raw file, so that no companion file is written over it.
+    std::optional<std::string> rawFilePath_;
     // Keeps bytes handed over with shared ownership alive until cleanup().
     std::shared_ptr<const std::vector<std::uint8_t>> ownedRawData_;
     float cam_xyz_[4][3] = {};
