@@ -8,7 +8,8 @@ packages=(
   zlib1g-dev libjpeg-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpugixml-dev
-  libimage-exiftool-perl rawtran-doc
+  libimage-exiftool-perl rawtran-doc libraw-bin hyperfine
+  liblensfun-dev liblensfun-data-v1
   dpkg-dev ca-certificates
 )
 
