@@ -81,9 +81,9 @@ ordered_json describe(const std::string& file, const DVKRawDevelop& d) {
     j["scaleMul"] = lanes(d.scaleMul());
     const simd_uint2 levels = d.blackWhiteLevel();
     j["blackWhiteLevel"] = ordered_json::array({levels[0], levels[1]});
+    j["white"] = d.white();
     const simd_ushort4 black = d.cblack();
     j["cblack"] = ordered_json::array({black[0], black[1], black[2], black[3]});
-    j["white"] = d.white();
     j["dataMaximum"] = d.dataMaximum();
     j["baselineExposure"] = number(d.baselineExposure());
     j["lowestTemperature"] = number(d.lowestTemperature());
