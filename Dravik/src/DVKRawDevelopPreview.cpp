@@ -90,6 +90,7 @@ bool DVKRawDevelop::unpackThumbFromRawFile(const std::optional<std::string>& raw
     if (!rawPath || containsNul(*rawPath)) return false;
     try {
         auto decoder = std::make_unique<LibRaw>(0);
+        decoder->set_dataerror_handler(nullptr, nullptr);  // stay silent on damaged data
         const bool unpacked =
             decoder->open_file(rawPath->c_str()) == LIBRAW_SUCCESS && decoder->unpack_thumb() == LIBRAW_SUCCESS;
         if (unpacked && targetThumbJpegFile && !containsNul(*targetThumbJpegFile))

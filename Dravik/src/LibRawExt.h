@@ -10,7 +10,8 @@
 // and missing DNG camera matrices, working on the decoder's records only.
 class LibRawExt : public LibRaw {
 public:
-    LibRawExt() : LibRaw(0) {}
+    // The decoder would report damaged data on stderr; the library stays silent.
+    LibRawExt() : LibRaw(0) { set_dataerror_handler(nullptr, nullptr); }
     ~LibRawExt() override;
 
     // The decoder's state is allocated zero-filled before construction.

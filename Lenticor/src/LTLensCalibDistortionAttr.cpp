@@ -1,0 +1,15 @@
+#include <Lenticor/LTLensCalibDistortionAttr.h>
+
+#include "ByteWriter.h"
+
+using namespace lenticor::detail;
+
+std::optional<std::vector<std::uint8_t>> LTLensCalibDistortionAttr::representData() const {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(byteSize);
+    appendI32(bytes, model_);
+    appendF32(bytes, focal_);
+    appendF32(bytes, realFocal_);
+    appendTerms(bytes, terms_, termCount);
+    return bytes;
+}

@@ -1,0 +1,50 @@
+#include "StdioReader.h"
+
+#include <bit>
+
+#include <sys/stat.h>
+
+namespace lenticor::detail {
+
+StdioReader::StdioReader(const std::optional<std::string>& path) {
+    if (!path || path->empty() || path->find('\0') != std::string::npos) return;
+    file_.reset(std::fopen(path->c_str(), "rb"));
+    if (!file_) return;
+    // fopen accepts a directory on this platform; reading it only fails later.
+    struct stat status {};
+    if (fstat(fileno(file_.get()), &status) != 0 || S_ISDIR(status.st_mode)) file_.reset();
+}
+
+void StdioReader::read(unsigned char* bytes, std::size_t length) {
+    if (exhausted_) return;
+    exhausted_ = std::fread(bytes, 1, length, file_.get()) < length;
+}
+
+std::uint16_t StdioReader::readU16() {
+    unsigned char bytes[2] = {};
+    read(bytes, sizeof bytes);
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::uint32_t StdioReader::readU32() {
+    unsigned char bytes[4] = {};
+    read(bytes, sizeof bytes);
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::int32_t StdioReader::readI32() { return static_cast<std::int32_t>(readU32()); }
+
+float StdioReader::readF32() { return std::bit_cast<float>(readU32()); }
+
+std::vector<char> StdioReader::readTerminated(std::size_t length) {
+    std::vector<char> bytes(length + 1, '\0');
+    read(reinterpret_cast<unsigned char*>(bytes.data()), length);
+    return bytes;
+}
+
+void StdioReader::seek(std::uint32_t offset) {
+    exhausted_ = std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0;
+}
+
+} // namespace lenticor::detail

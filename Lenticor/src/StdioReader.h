@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lenticor::detail {
+
+// Reads little-endian values from a file through C stdio. Every value starts
+// as zero and a short read is not an error, so whatever lies past the end of
+// the file (or past a failed seek) reads as zero bytes.
+class StdioReader {
+public:
+    // Opens `path` for binary reading. Not open when the path is absent, empty
+    // or holds a NUL byte, or names something that cannot be read as a file.
+    explicit StdioReader(const std::optional<std::string>& path);
+
+    bool isOpen() const { return file_ != nullptr; }
+
+    std::uint16_t readU16();
+    std::uint32_t readU32();
+    std::int32_t readI32();
+    float readF32();
+    // `length` bytes followed by one zero byte.
+    std::vector<char> readTerminated(std::size_t length);
+
+    void seek(std::uint32_t offset);
+
+private:
+    void read(unsigned char* bytes, std::size_t length);
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    // Set by a short read or a failed seek: later reads give zeros until a
+    // successful seek.
+    bool exhausted_ = false;
+};
+
+} // namespace lenticor::detail
