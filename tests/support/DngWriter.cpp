@@ -57,6 +57,7 @@ constexpr std::uint16_t GPSLongitudeRef = 3;
 constexpr std::uint16_t GPSLongitude = 4;
 } // namespace tag
 
+constexpr std::uint16_t kPhotometricRgb = 2;
 constexpr std::uint16_t kPhotometricYCbCr = 6;
 constexpr std::uint16_t kPhotometricCfa = 32803;
 constexpr std::uint16_t kPhotometricLinearRaw = 34892;
@@ -126,6 +127,12 @@ TiffIfd rawImageIfd(const DngDescription& d) {
 TiffIfd previewIfd(const JpegPreview& preview) {
     TiffIfd ifd;
     addImageStructure(ifd, 1, preview.width, preview.height, 3, 8);
+    if (preview.uncompressed) {
+        ifd.addShorts(tag::Compression, {kCompressionNone});
+        ifd.addShorts(tag::PhotometricInterpretation, {kPhotometricRgb});
+        ifd.setStrip(previewPixels(preview));
+        return ifd;
+    }
     ifd.addShorts(tag::Compression, {kCompressionJpeg});
     ifd.addShorts(tag::PhotometricInterpretation, {kPhotometricYCbCr});
     // libjpeg's default sampling for colour pictures.
@@ -173,16 +180,20 @@ void addFileWideTags(TiffIfd& ifd0, const DngDescription& d) {
 
 } // namespace
 
-std::vector<std::uint8_t> previewJpeg(const JpegPreview& preview) {
-    RgbImage image{preview.width, preview.height, {}};
-    image.pixels.reserve(static_cast<std::size_t>(preview.width) * preview.height * 3);
+std::vector<std::uint8_t> previewPixels(const JpegPreview& preview) {
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(preview.width) * preview.height * 3);
     for (std::uint32_t y = 0; y < preview.height; ++y)
         for (std::uint32_t x = 0; x < preview.width; ++x) {
-            image.pixels.push_back(static_cast<std::uint8_t>(x * 255 / std::max(1u, preview.width - 1)));
-            image.pixels.push_back(static_cast<std::uint8_t>(y * 255 / std::max(1u, preview.height - 1)));
-            image.pixels.push_back(128);
+            pixels.push_back(static_cast<std::uint8_t>(x * 255 / std::max(1u, preview.width - 1)));
+            pixels.push_back(static_cast<std::uint8_t>(y * 255 / std::max(1u, preview.height - 1)));
+            pixels.push_back(128);
         }
-    return encodeJpeg(image, preview.exifBlock);
+    return pixels;
+}
+
+std::vector<std::uint8_t> previewJpeg(const JpegPreview& preview) {
+    return encodeJpeg(RgbImage{preview.width, preview.height, previewPixels(preview)}, preview.exifBlock);
 }
 
 std::vector<std::uint8_t> writeDng(const DngDescription& description) {

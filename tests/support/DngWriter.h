@@ -83,11 +83,13 @@ struct ActiveArea {
     std::uint32_t right = 0;
 };
 
-// A JPEG preview of a generated picture (see previewJpeg()).
+// A preview of a generated picture (see previewPixels()), stored as a JPEG
+// (see previewJpeg()) or as uncompressed 8-bit RGB samples.
 struct JpegPreview {
     std::uint32_t width = 64;
     std::uint32_t height = 48;
-    bool exifBlock = false; // begin the JPEG with an APP1 "Exif" block
+    bool exifBlock = false;    // begin the JPEG with an APP1 "Exif" block
+    bool uncompressed = false; // 8-bit RGB samples instead of a JPEG
 };
 
 struct DngDescription {
@@ -129,7 +131,10 @@ std::vector<std::uint8_t> writeDng(const DngDescription& description);
 // Writes the same bytes to `path`; throws std::runtime_error when that fails.
 void writeDngFile(const DngDescription& description, const std::filesystem::path& path);
 
-// The JPEG that writeDng() embeds for `preview`: a deterministic colour ramp.
+// The picture of a preview: a deterministic colour ramp, 8-bit RGB, row by row.
+std::vector<std::uint8_t> previewPixels(const JpegPreview& preview);
+
+// The JPEG that writeDng() embeds for `preview`.
 std::vector<std::uint8_t> previewJpeg(const JpegPreview& preview);
 
 } // namespace dravik::testsupport
