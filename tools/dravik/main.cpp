@@ -1,5 +1,6 @@
 #include "InfoCommand.h"
 #include "ThumbCommand.h"
+#include "WhiteBalanceCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     int exitStatus = 0;
     dravik::cli::addInfoCommand(app, exitStatus);
     dravik::cli::addThumbCommand(app, exitStatus);
+    dravik::cli::addWhiteBalanceCommand(app, exitStatus);
     CLI11_PARSE(app, argc, argv);
     return exitStatus;
 }

@@ -151,6 +151,42 @@ public:
     float highestTint() const { return highestTint_; }
     void setHighestTint(float value) { highestTint_ = value; }
 
+    // White-balance conversions (see ColorTemperature.h). Each reads the four
+    // bounds at the time of the call. rawDataType 2 uses the display model;
+    // every other type uses the spectral model through camXYZ / xyzCam.
+    // Temperatures are in kelvin; tint 1 (the middle of the default range) is
+    // no tint, higher is greener. Multipliers are (red/green, 1, blue/green, 1);
+    // a green below 1e-4 is taken as 1.
+    //
+    // Open cases, decided:
+    // - The camera path needs camera matrices. Before unpack() (matrices all
+    //   zero), or with a matrix whose pseudoinverse is not finite, it has none:
+    //   temperature and tint are NaN, and multipliers are (NaN, 1, NaN, 1).
+    //   kelvinTemperatureFromRGBColor() and AWBMultiplierFromGrayRGB() use no
+    //   matrix and always answer.
+    // - The rawDataType 2 shift of whiteBalanceMultiplierFromKelvinTemperature()
+    //   needs bounds on both sides of 5400 K; when either bound is at or beyond
+    //   5400 K (or NaN) no shift applies.
+
+    // Temperature and tint (lanes 0 and 1) of the white that `multiplier`
+    // neutralises: the display model reads lanes 0 to 2, the spectral model all
+    // four (a lane at or below 0 drops out). The tint is clamped into its bounds.
+    simd_float2 kelvinTemperatureFromWhiteBalanceMultiplier(simd_float4 multiplier) const;
+
+    // Multipliers for a temperature and tint. On rawDataType 2 the temperature
+    // first gets a bump of up to +1000 K centred on 5400 K that fades out at the
+    // nearer bound's distance from 5400 K; the inverse conversion does not remove
+    // it. On the camera path the tint is used unclamped.
+    simd_float4 whiteBalanceMultiplierFromKelvinTemperature(float kelvinTemperature, float tint) const;
+
+    // Temperature and tint of a colour (lanes 0 to 2): linear Display P3 on
+    // rawDataType 2, sRGB-encoded 0 to 1 otherwise.
+    simd_float2 kelvinTemperatureFromRGBColor(simd_float4 color) const;
+
+    // Automatic white-balance multipliers from a gray sample (lanes 0 to 2, linear
+    // Display P3) by the display model, whatever the raw data type.
+    simd_float4 AWBMultiplierFromGrayRGB(simd_float4 grayRGB) const;
+
 private:
     struct DecoderDeleter {
         void operator()(LibRawExt* decoder) const noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Dravik/ColorTemperature.h>
 #include <Dravik/DVKRawDevelop.h>
 #include <Dravik/Export.h>
 #include <Dravik/SimdTypes.h>

@@ -1,0 +1,293 @@
+#include "WhiteBalanceCommand.h"
+
+#include "DevelopDescription.h"
+
+#include <Dravik/DVKRawDevelop.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace dravik::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+using Colour = std::array<float, 3>;
+
+constexpr std::int32_t kLinearRawDataType = 2;
+
+// The command line as given: values stay text until checked, so that every
+// bad value gets one line of our own.
+struct WhiteBalanceArguments {
+    std::string file;
+    std::string temperature, tint, rgb, awb, type;
+    std::string lowestTemperature, highestTemperature, lowestTint, highestTint;
+    bool json = false;
+    CLI::Option* fileOption = nullptr;
+    CLI::Option* temperatureOption = nullptr;
+    CLI::Option* tintOption = nullptr;
+    CLI::Option* rgbOption = nullptr;
+    CLI::Option* awbOption = nullptr;
+    CLI::Option* typeOption = nullptr;
+    CLI::Option* lowestTemperatureOption = nullptr;
+    CLI::Option* highestTemperatureOption = nullptr;
+    CLI::Option* lowestTintOption = nullptr;
+    CLI::Option* highestTintOption = nullptr;
+};
+
+struct WhiteBalanceRequest {
+    std::optional<std::string> file;
+    std::optional<std::int32_t> rawDataType;
+    std::optional<float> temperature;
+    float tint = 1;
+    std::optional<Colour> rgb;
+    std::optional<Colour> awb;
+    std::optional<float> lowestTemperature, highestTemperature, lowestTint, highestTint;
+    bool json = false;
+};
+
+// A user error: the one line to print.
+struct Problem {
+    std::string message;
+};
+
+bool given(const CLI::Option* option) { return option != nullptr && option->count() > 0; }
+
+std::optional<float> finiteNumber(const std::string& text) {
+    float value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<Problem> readNumber(const CLI::Option* option, const std::string& text, std::optional<float>& out) {
+    if (!given(option)) return std::nullopt;
+    out = finiteNumber(text);
+    if (!out) return Problem{option->get_name() + ": '" + text + "' is not a finite number"};
+    return std::nullopt;
+}
+
+std::optional<Problem> readColour(const CLI::Option* option, const std::string& text, std::optional<Colour>& out) {
+    if (!given(option)) return std::nullopt;
+    const Problem malformed{option->get_name() + ": '" + text + "' is not three finite numbers R,G,B"};
+    Colour colour{};
+    std::size_t start = 0;
+    for (std::size_t lane = 0; lane < colour.size(); ++lane) {
+        const std::size_t comma = text.find(',', start);
+        const bool last = lane + 1 == colour.size();
+        if (last != (comma == std::string::npos)) return malformed;
+        const auto value = finiteNumber(text.substr(start, last ? std::string::npos : comma - start));
+        if (!value) return malformed;
+        colour[lane] = *value;
+        start = comma + 1;
+    }
+    out = colour;
+    return std::nullopt;
+}
+
+std::optional<Problem> readRequest(const WhiteBalanceArguments& args, WhiteBalanceRequest& request) {
+    request.json = args.json;
+    if (given(args.fileOption)) request.file = args.file;
+
+    if (given(args.typeOption)) {
+        if (request.file) return Problem{"--type applies only without a FILE: a file sets its own raw data type"};
+        if (args.type != "0" && args.type != "1" && args.type != "2")
+            return Problem{"--type: '" + args.type + "' is not a raw data type (0, 1 or 2)"};
+        request.rawDataType = args.type[0] - '0';
+    }
+
+    if (auto problem = readNumber(args.temperatureOption, args.temperature, request.temperature)) return problem;
+    if (given(args.tintOption)) {
+        if (!request.temperature) return Problem{"--tint needs --temperature"};
+        std::optional<float> tint;
+        if (auto problem = readNumber(args.tintOption, args.tint, tint)) return problem;
+        request.tint = *tint;
+    }
+    if (auto problem = readColour(args.rgbOption, args.rgb, request.rgb)) return problem;
+    if (auto problem = readColour(args.awbOption, args.awb, request.awb)) return problem;
+    if (auto problem = readNumber(args.lowestTemperatureOption, args.lowestTemperature, request.lowestTemperature))
+        return problem;
+    if (auto problem = readNumber(args.highestTemperatureOption, args.highestTemperature, request.highestTemperature))
+        return problem;
+    if (auto problem = readNumber(args.lowestTintOption, args.lowestTint, request.lowestTint)) return problem;
+    if (auto problem = readNumber(args.highestTintOption, args.highestTint, request.highestTint)) return problem;
+
+    if (!request.file && !request.temperature && !request.rgb && !request.awb)
+        return Problem{"nothing to do: give a FILE, --temperature, --rgb or --awb"};
+    return std::nullopt;
+}
+
+// Why a path cannot be a raw file, judged before the decoder sees it.
+std::optional<Problem> openAndUnpack(const std::string& path, DVKRawDevelop& develop) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    std::string reason;
+    if (error || !std::filesystem::exists(status)) reason = "no such file";
+    else if (std::filesystem::is_directory(status)) reason = "is a directory";
+    else if (!std::filesystem::is_regular_file(status)) reason = "not a regular file";
+    else if (::access(path.c_str(), R_OK) != 0) reason = std::strerror(errno);
+    else if (!develop.setupWithRawFile(path)) reason = "not a raw file the decoder can open";
+    else if (develop.unpack() == nullptr) reason = "the decoder could not unpack its sensor data";
+    if (reason.empty()) return std::nullopt;
+    return Problem{path + ": " + reason};
+}
+
+ordered_json number(float value) { return shortestDecimal(value); }
+
+ordered_json lanes(const simd_float4& v) {
+    return ordered_json::array({number(v[0]), number(v[1]), number(v[2]), number(v[3])});
+}
+
+ordered_json colour(const Colour& c) { return ordered_json::array({number(c[0]), number(c[1]), number(c[2])}); }
+
+simd_float4 asVector(const Colour& c) { return {{c[0], c[1], c[2], 0}}; }
+
+ordered_json temperatureAndTint(simd_float2 result) {
+    ordered_json j;
+    j["temperature"] = number(result[0]);
+    j["tint"] = number(result[1]);
+    return j;
+}
+
+struct Report {
+    ordered_json json;
+    // A camera-path value came back NaN: the file's matrices are unusable.
+    bool noCameraAnswer = false;
+};
+
+Report describe(const WhiteBalanceRequest& request, const DVKRawDevelop& develop) {
+    const bool displayModel = develop.rawDataType() == kLinearRawDataType;
+    Report report;
+    ordered_json& j = report.json;
+    j["file"] = request.file ? ordered_json(*request.file) : ordered_json(nullptr);
+    j["rawDataType"] = develop.rawDataType();
+    j["model"] = displayModel ? "display" : "spectral";
+    j["lowestTemperature"] = number(develop.lowestTemperature());
+    j["highestTemperature"] = number(develop.highestTemperature());
+    j["lowestTint"] = number(develop.lowestTint());
+    j["highestTint"] = number(develop.highestTint());
+
+    if (request.file) {
+        const simd_float4 asShot = develop.whiteBalance();
+        const simd_float2 found = develop.kelvinTemperatureFromWhiteBalanceMultiplier(asShot);
+        ordered_json section = temperatureAndTint(found);
+        section["multipliers"] = lanes(asShot);
+        j["asShot"] = section;
+        report.noCameraAnswer = report.noCameraAnswer || (!displayModel && std::isnan(found[0]));
+    }
+    if (request.temperature) {
+        const simd_float4 multipliers =
+            develop.whiteBalanceMultiplierFromKelvinTemperature(*request.temperature, request.tint);
+        ordered_json section;
+        section["temperature"] = number(*request.temperature);
+        section["tint"] = number(request.tint);
+        section["multipliers"] = lanes(multipliers);
+        j["fromTemperature"] = section;
+        report.noCameraAnswer = report.noCameraAnswer || (!displayModel && std::isnan(multipliers[0]));
+    }
+    if (request.rgb) {
+        ordered_json section;
+        section["rgb"] = colour(*request.rgb);
+        section.update(temperatureAndTint(develop.kelvinTemperatureFromRGBColor(asVector(*request.rgb))));
+        j["fromRGB"] = section;
+    }
+    if (request.awb) {
+        ordered_json section;
+        section["rgb"] = colour(*request.awb);
+        section["multipliers"] = lanes(develop.AWBMultiplierFromGrayRGB(asVector(*request.awb)));
+        j["awb"] = section;
+    }
+    return report;
+}
+
+// "name: value" lines; a section's values are named section.name.
+void printAsText(const ordered_json& j, const std::string& prefix = "") {
+    for (const auto& [key, value] : j.items()) {
+        if (value.is_object()) {
+            printAsText(value, prefix + key + ".");
+            continue;
+        }
+        std::cout << prefix << key << ": ";
+        if (value.is_string()) std::cout << value.get<std::string>();
+        else if (value.is_null()) std::cout << "(none)";
+        else std::cout << value.dump();
+        std::cout << '\n';
+    }
+}
+
+int fail(const Problem& problem) {
+    std::cerr << "dravik wb: " << problem.message << '\n';
+    return 1;
+}
+
+int runWhiteBalance(const WhiteBalanceArguments& args) {
+    WhiteBalanceRequest request;
+    if (auto problem = readRequest(args, request)) return fail(*problem);
+
+    DVKRawDevelop develop;
+    if (request.file) {
+        if (auto problem = openAndUnpack(*request.file, develop)) return fail(*problem);
+    } else if (request.rawDataType) {
+        develop.updateRawDataType(*request.rawDataType);
+    }
+    if (request.lowestTemperature) develop.setLowestTemperature(*request.lowestTemperature);
+    if (request.highestTemperature) develop.setHighestTemperature(*request.highestTemperature);
+    if (request.lowestTint) develop.setLowestTint(*request.lowestTint);
+    if (request.highestTint) develop.setHighestTint(*request.highestTint);
+
+    if (request.temperature && !request.file && develop.rawDataType() != kLinearRawDataType)
+        return fail({"--temperature with raw data type " + std::to_string(develop.rawDataType()) +
+                     " needs a FILE for its camera matrices (or --type 2 for the display model)"});
+
+    const Report report = describe(request, develop);
+    if (request.json) std::cout << report.json.dump(2) << '\n';
+    else printAsText(report.json);
+
+    if (report.noCameraAnswer) return fail({*request.file + ": no usable camera matrices; those values are null"});
+    return 0;
+}
+
+} // namespace
+
+void addWhiteBalanceCommand(CLI::App& app, int& exitStatus) {
+    auto args = std::make_shared<WhiteBalanceArguments>();
+    CLI::App* wb = app.add_subcommand("wb", "Convert between white-balance multipliers, temperature and tint");
+    args->fileOption = wb->add_option("file", args->file, "Raw file: its as-shot white balance, matrices and raw data type");
+    args->temperatureOption =
+        wb->add_option("--temperature", args->temperature, "Multipliers for this temperature (K)")->type_name("T");
+    args->tintOption = wb->add_option("--tint", args->tint, "Tint for --temperature (default 1)")->type_name("t");
+    args->rgbOption = wb->add_option("--rgb", args->rgb, "Temperature and tint of a colour")->type_name("R,G,B");
+    args->awbOption =
+        wb->add_option("--awb", args->awb, "Automatic white-balance multipliers from a gray sample")->type_name("R,G,B");
+    args->typeOption =
+        wb->add_option("--type", args->type, "Raw data type without a file: 0, 1 (spectral model) or 2 (display)")
+            ->type_name("N");
+    args->lowestTemperatureOption =
+        wb->add_option("--lowest-temperature", args->lowestTemperature, "Lowest temperature bound (K, default 3200)")
+            ->type_name("K");
+    args->highestTemperatureOption =
+        wb->add_option("--highest-temperature", args->highestTemperature, "Highest temperature bound (K, default 12000)")
+            ->type_name("K");
+    args->lowestTintOption =
+        wb->add_option("--lowest-tint", args->lowestTint, "Lowest tint bound (default 0.5)")->type_name("t");
+    args->highestTintOption =
+        wb->add_option("--highest-tint", args->highestTint, "Highest tint bound (default 1.5)")->type_name("t");
+    wb->add_flag("--json", args->json, "Print one JSON object");
+    wb->callback([args, &exitStatus] { exitStatus = runWhiteBalance(*args); });
+}
+
+} // namespace dravik::cli
