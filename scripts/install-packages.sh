@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpugixml-dev
   libimage-exiftool-perl rawtran-doc libraw-bin hyperfine
-  liblensfun-dev liblensfun-data-v1
+  liblensfun-dev liblensfun-data-v1 libglib2.0-dev
   dpkg-dev ca-certificates
 )
 

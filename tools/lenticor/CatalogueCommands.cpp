@@ -1,0 +1,108 @@
+#include "CatalogueCommands.h"
+
+#include "ArchiveFile.h"
+#include "LensDescription.h"
+
+#include <Lenticor/LTLenticor.h>
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace lenticor::cli {
+
+namespace {
+
+struct QueryOptions {
+    std::string archive;
+    std::string maker;
+    std::string model;
+    bool json = false;
+};
+
+// One line on stderr for a failed query; the status to exit with.
+int fail(const std::string& verb, const std::string& message) {
+    std::cerr << "lenticor " << verb << ": " << message << '\n';
+    return 1;
+}
+
+// The archive's own problem, or the library's "nothing" for a file that went
+// away between the check and the query.
+int unreadable(const std::string& verb, const std::string& archive) {
+    return fail(verb, archive + ": " + archiveProblem(archive).value_or("cannot be read"));
+}
+
+int runMakers(const QueryOptions& options) {
+    if (archiveProblem(options.archive)) return unreadable("makers", options.archive);
+    const auto makers = LTLenticor(options.archive).allMakers();
+    if (!makers) return unreadable("makers", options.archive);
+    if (makers->empty()) return fail("makers", options.archive + ": the archive holds no lenses");
+    if (options.json) {
+        std::cout << nlohmann::ordered_json(*makers).dump(2) << '\n';
+    } else {
+        for (const std::string& maker : *makers) std::cout << maker << '\n';
+    }
+    return 0;
+}
+
+int runLenses(const QueryOptions& options) {
+    if (archiveProblem(options.archive)) return unreadable("lenses", options.archive);
+    const auto lenses = LTLenticor(options.archive).lensesWithMaker(options.maker);
+    if (!lenses) return unreadable("lenses", options.archive);
+    if (lenses->empty())
+        return fail("lenses", options.archive + ": no lenses of maker \"" + options.maker +
+                                  "\" (makers are matched exactly; see `lenticor makers`)");
+    if (options.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const LTLensEntry& entry : *lenses) list.push_back(describeEntry(entry));
+        std::cout << list.dump(2) << '\n';
+    } else {
+        for (const LTLensEntry& entry : *lenses) std::cout << entry.model << '\n';
+    }
+    return 0;
+}
+
+int runFind(const QueryOptions& options) {
+    if (archiveProblem(options.archive)) return unreadable("find", options.archive);
+    const auto lens = LTLenticor(options.archive).findLensWithLensMaker(options.maker, options.model);
+    if (!lens)
+        return fail("find", options.archive + ": no lens matches maker \"" + options.maker + "\" and model \"" +
+                                options.model + "\"");
+    if (options.json)
+        std::cout << describeLens(*lens).dump(2) << '\n';
+    else
+        std::cout << describeLensAsText(*lens);
+    return 0;
+}
+
+CLI::App* addQuery(CLI::App& app, const std::string& name, const std::string& description,
+                   const std::shared_ptr<QueryOptions>& options) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->add_option("archive", options->archive, "Lens archive")->required();
+    command->add_flag("--json", options->json, "Print the result as JSON");
+    return command;
+}
+
+} // namespace
+
+void addCatalogueCommands(CLI::App& app, int& exitStatus) {
+    auto makers = std::make_shared<QueryOptions>();
+    addQuery(app, "makers", "List the lens makers of an archive", makers)->callback([makers, &exitStatus] {
+        exitStatus = runMakers(*makers);
+    });
+
+    auto lenses = std::make_shared<QueryOptions>();
+    CLI::App* lensesCommand = addQuery(app, "lenses", "List the lenses of one maker (exact name)", lenses);
+    lensesCommand->add_option("maker", lenses->maker, "Lens maker as stored")->required();
+    lensesCommand->callback([lenses, &exitStatus] { exitStatus = runLenses(*lenses); });
+
+    auto find = std::make_shared<QueryOptions>();
+    CLI::App* findCommand = addQuery(app, "find", "Print the lens that best matches a maker and model", find);
+    findCommand->add_option("maker", find->maker, "Lens maker, as a raw file names it")->required();
+    findCommand->add_option("model", find->model, "Lens model, as a raw file names it")->required();
+    findCommand->callback([find, &exitStatus] { exitStatus = runFind(*find); });
+}
+
+} // namespace lenticor::cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <Lenticor/LTLens.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lenticor::import {
+
+// Where Debian's liblensfun-data-v1 installs lensfun's lens database.
+inline const std::filesystem::path kDefaultLensfunDirectory{"/usr/share/lensfun/version_1"};
+
+// A place in the database: a file, and a 1-based line and column when known.
+struct SourcePlace {
+    std::filesystem::path file;
+    std::size_t line = 0;
+    std::size_t column = 0;
+
+    // "FILE:LINE:COLUMN", or "FILE" without a line.
+    std::string text() const;
+};
+
+struct ImportFailure {
+    SourcePlace place;
+    std::string reason;
+
+    // "PLACE: reason", one line.
+    std::string text() const;
+};
+
+// The lenses read from lensfun's XML, in file-name order and then in document
+// order, each with the place of its <lens> element.
+struct LensDatabase {
+    std::vector<LTLens> lenses;
+    std::vector<SourcePlace> places;
+    std::size_t fileCount = 0;
+};
+
+// Every <lens> of every *.xml file directly in `directory`, all or nothing:
+// the first file that cannot be read, is not well-formed XML or holds a lens
+// we cannot convert ends the import with its failure.
+//
+// A lens takes its maker and model from the <maker> and <model> without a
+// lang attribute (localised names are skipped), its focal and aperture range
+// from <focal> and <aperture> or, where those are missing, from the model name
+// (see LensNameRanges.h), and every <distortion>, <tca> and <vignetting> of its
+// <calibration> elements, mapped as LensfunCalibration.h sets out.
+struct ImportResult {
+    LensDatabase database;               // empty when the import failed
+    std::optional<ImportFailure> failure;
+};
+ImportResult importLensfunDirectory(const std::filesystem::path& directory);
+
+// The lenses of one file, appended to `database`. On failure `database` is
+// left as it was.
+std::optional<ImportFailure> importLensfunFile(const std::filesystem::path& file, LensDatabase& database);
+
+} // namespace lenticor::import
