@@ -1,0 +1,139 @@
+#include <Platform/Snapshot.h>
+
+#include <Platform/Button.h>
+#include <Platform/ImageView.h>
+#include <Platform/Label.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDeleter {
+    void operator()(cairo_t* context) const { cairo_destroy(context); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+void roundedRectangle(cairo_t* cr, double width, double height, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(width, height) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, 0, 0, width, height);
+        return;
+    }
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, width - radius, radius, radius, -quarter, 0);
+    cairo_arc(cr, width - radius, height - radius, radius, 0, quarter);
+    cairo_arc(cr, radius, height - radius, radius, quarter, 2 * quarter);
+    cairo_arc(cr, radius, radius, radius, 2 * quarter, 3 * quarter);
+    cairo_close_path(cr);
+}
+
+// The picture as a premultiplied cairo surface.
+Surface surfaceOf(const Image& image) {
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width()),
+                                               static_cast<int>(image.height())));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const auto& rgba = image.rgba();
+    for (std::uint32_t y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (std::uint32_t x = 0; x < image.width(); ++x) {
+            const std::uint8_t* p = rgba.data() + (std::size_t{y} * image.width() + x) * 4;
+            const std::uint32_t a = p[3];
+            auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = a << 24 | premultiply(p[0]) << 16 | premultiply(p[1]) << 8 | premultiply(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+void drawText(cairo_t* cr, const std::string& text, double size, const Color& color, double width, double height,
+              TextAlignment alignment) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cr, text.c_str(), &extents);
+    double x = -extents.x_bearing;
+    if (alignment == TextAlignment::Center) x = (width - extents.width) / 2 - extents.x_bearing;
+    if (alignment == TextAlignment::Right) x = width - extents.width - extents.x_bearing;
+    const double y = (height - extents.height) / 2 - extents.y_bearing;
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+void draw(cairo_t* cr, const View& view) {
+    const Rect& frame = view.frame();
+    cairo_save(cr);
+    cairo_translate(cr, frame.x, frame.y);
+    roundedRectangle(cr, frame.width, frame.height, view.layer().cornerRadius);
+    if (view.clipsToBounds()) cairo_clip_preserve(cr);
+    if (const auto& background = view.backgroundColor()) {
+        cairo_set_source_rgba(cr, background->red, background->green, background->blue, background->alpha);
+        cairo_fill(cr);
+    } else {
+        cairo_new_path(cr);
+    }
+    if (const auto* imageView = dynamic_cast<const ImageView*>(&view); imageView && imageView->image()) {
+        const Rect target = imageView->imageRect();
+        const auto& image = *imageView->image();
+        if (Surface picture = surfaceOf(image); picture && target.width > 0 && target.height > 0) {
+            cairo_save(cr);
+            cairo_rectangle(cr, target.x, target.y, target.width, target.height);
+            cairo_clip(cr);
+            cairo_translate(cr, target.x, target.y);
+            cairo_scale(cr, target.width / image.width(), target.height / image.height());
+            cairo_set_source_surface(cr, picture.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // no fading at the edges
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+    } else if (const auto* label = dynamic_cast<const Label*>(&view)) {
+        drawText(cr, label->text(), label->fontSize(), label->textColor(), frame.width, frame.height,
+                 label->textAlignment());
+    } else if (const auto* button = dynamic_cast<const Button*>(&view)) {
+        drawText(cr, button->titleForState(ControlState::Normal).value_or(""), 17, button->titleColor(), frame.width,
+                 frame.height, TextAlignment::Center);
+    }
+    // Lower z-positions first, so that higher ones end up in front; ties keep their order.
+    std::vector<const View*> children;
+    for (const auto& child : view.subviews()) children.push_back(child.get());
+    std::stable_sort(children.begin(), children.end(),
+                     [](const View* a, const View* b) { return a->layer().zPosition < b->layer().zPosition; });
+    for (const View* child : children) draw(cr, *child);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+bool writeSnapshotPNG(const View& root, const std::filesystem::path& file, double scale) {
+    const int width = static_cast<int>(std::ceil(root.frame().width * scale));
+    const int height = static_cast<int>(std::ceil(root.frame().height * scale));
+    if (width <= 0 || height <= 0 || !(scale > 0)) return false;
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    {
+        std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), scale, scale);
+        cairo_translate(cr.get(), -root.frame().x, -root.frame().y);
+        draw(cr.get(), root);
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+    }
+    return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace platform
