@@ -3,15 +3,15 @@
 #include "LensRecordDecoder.h"
 #include "UnicodeText.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 namespace lenticor::detail {
 
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 6;
+constexpr std::uint32_t kEntryCountSize = 2;
 constexpr std::string_view kSeparator = "#;";
 
 } // namespace
@@ -23,29 +23,76 @@ ArchiveIndexReader::ArchiveIndexReader(const std::optional<std::string>& path) :
     if (indexLength_ == 0) return;
     reader_.seek(kHeaderSize);
     remaining_ = reader_.readU16();
+    if (remaining_ == 0) return;
+
+    // The rest of the index block, bounded by what the file holds so that a
+    // damaged length cannot ask for more memory than the file's size.
+    constexpr std::uint64_t kEntriesStart = kHeaderSize + kEntryCountSize;
+    const std::uint64_t claimed = indexLength_ > kEntryCountSize ? indexLength_ - kEntryCountSize : 0;
+    const std::uint64_t held = reader_.fileSize() > kEntriesStart ? reader_.fileSize() - kEntriesStart : 0;
+    block_.resize(static_cast<std::size_t>(std::min(claimed, held)));
+    reader_.read(block_.data(), block_.size());
 }
 
-std::optional<ArchiveEntry> ArchiveIndexReader::nextEntry() {
+void ArchiveIndexReader::take(unsigned char* bytes, std::size_t length) {
+    const std::size_t fromBlock = std::min(length, block_.size() - blockAt_);
+    if (fromBlock > 0) std::memcpy(bytes, block_.data() + blockAt_, fromBlock);
+    blockAt_ += fromBlock;
+    if (fromBlock < length) reader_.read(bytes + fromBlock, length - fromBlock);
+}
+
+std::uint32_t ArchiveIndexReader::takeU32() {
+    unsigned char bytes[4] = {};
+    take(bytes, sizeof bytes);
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint16_t ArchiveIndexReader::takeU16() {
+    unsigned char bytes[2] = {};
+    take(bytes, sizeof bytes);
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::string_view ArchiveIndexReader::takeText(std::size_t length) {
+    if (length <= block_.size() - blockAt_) {
+        const auto* start = reinterpret_cast<const char*>(block_.data() + blockAt_);
+        blockAt_ += length;
+        return {start, length};
+    }
+    spill_.assign(length, '\0');
+    take(reinterpret_cast<unsigned char*>(spill_.data()), length);
+    return spill_;
+}
+
+bool ArchiveIndexReader::nextEntry(ArchiveEntryView& entry) {
     while (remaining_ > 0) {
         --remaining_;
-        ArchiveEntry entry;
-        entry.lensStart = reader_.readU32();
-        entry.lensSize = reader_.readU32();
-        const std::uint16_t length = reader_.readU16();
-        const std::vector<char> bytes = reader_.readTerminated(length);
-        const std::string_view text(bytes.data(), std::strlen(bytes.data()));
+        entry.lensStart = takeU32();
+        entry.lensSize = takeU32();
+        const std::uint16_t length = takeU16();
+        // The text ends at its first zero byte.
+        std::string_view text = takeText(length);
+        text = text.substr(0, text.find('\0'));
         if (!isValidUtf8(text)) continue;
 
         // Maker, then model; a third piece and beyond are not part of either.
         const std::size_t split = text.find(kSeparator);
-        entry.maker = std::string(text.substr(0, split));
+        entry.maker = text.substr(0, split);
+        entry.model = {};
         if (split != std::string_view::npos) {
             const std::string_view rest = text.substr(split + kSeparator.size());
-            entry.model = std::string(rest.substr(0, rest.find(kSeparator)));
+            entry.model = rest.substr(0, rest.find(kSeparator));
         }
-        return entry;
+        return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<ArchiveEntry> ArchiveIndexReader::nextEntry() {
+    ArchiveEntryView view;
+    if (!nextEntry(view)) return std::nullopt;
+    return ArchiveEntry{view.lensStart, view.lensSize, std::string(view.maker), std::string(view.model)};
 }
 
 LTLens ArchiveIndexReader::readLens(const ArchiveEntry& entry) {

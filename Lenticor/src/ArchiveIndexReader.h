@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lenticor::detail {
 
@@ -16,6 +18,15 @@ struct ArchiveEntry {
     std::uint32_t lensSize = 0;
     std::string maker;
     std::string model;
+};
+
+// The same entry with its names borrowed from the reader: valid until the
+// reader moves on to the next entry.
+struct ArchiveEntryView {
+    std::uint32_t lensStart = 0;
+    std::uint32_t lensSize = 0;
+    std::string_view maker;
+    std::string_view model;
 };
 
 // Walks the index of an archive file once, front to back, with its own file
@@ -33,14 +44,29 @@ public:
     // The next entry whose text is valid UTF-8, or nothing once the entry count
     // is used up. Entries that are not valid UTF-8 are passed over.
     std::optional<ArchiveEntry> nextEntry();
+    // The same without copying the names; false once the entry count is used up.
+    bool nextEntry(ArchiveEntryView& entry);
 
     // Decodes the lens record of `entry` and gives it the entry's names.
     LTLens readLens(const ArchiveEntry& entry);
 
 private:
+    // The next `length` index bytes into zeroed `bytes`.
+    void take(unsigned char* bytes, std::size_t length);
+    std::uint32_t takeU32();
+    std::uint16_t takeU16();
+    // The next `length` index bytes, borrowed from the block when they lie in it.
+    std::string_view takeText(std::size_t length);
+
     StdioReader reader_;
     std::uint32_t indexLength_ = 0;
     std::uint32_t remaining_ = 0;
+    // The index entries as far as the file holds them, read in one go; entries
+    // the count places beyond them come from the file as before.
+    std::vector<unsigned char> block_;
+    std::size_t blockAt_ = 0;
+    // The text of an entry that does not lie wholly in the block.
+    std::string spill_;
 };
 
 } // namespace lenticor::detail

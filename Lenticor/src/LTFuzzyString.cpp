@@ -1,10 +1,13 @@
 #include <Lenticor/LTFuzzyString.h>
 
+#include "FuzzyScorer.h"
+#include "UnicodeText.h"
+
 #include <algorithm>
-#include <new>
-#include <stdexcept>
+#include <array>
 #include <cstddef>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include <unicode/locid.h>
@@ -12,6 +15,8 @@
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+namespace lenticor::detail {
 
 namespace {
 
@@ -24,38 +29,65 @@ constexpr double kHalf = 0.5;
 constexpr double kStartBonus = 0.15;
 constexpr double kStartBonusCeiling = 1.0;
 
+// ICU measures text in 32-bit signed lengths; longer text normalises to nothing.
+constexpr std::size_t kLongestText = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+
 bool isKept(UChar32 c) {
     if (c == 0x20) return true;
     const auto category = static_cast<UCharCategory>(u_charType(c));
     return category == U_LOWERCASE_LETTER || category == U_UPPERCASE_LETTER || category == U_TITLECASE_LETTER;
 }
 
-// Canonical decomposition, then only cased letters and U+0020 remain, as
-// UTF-16 code units.
-std::u16string normalised(const std::string& text) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return {};
-    const icu::UnicodeString source =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString decomposed = nfd->normalize(source, status);
-    if (U_FAILURE(status)) return {};
+// The ASCII characters the normalisation keeps: letters and the space.
+constexpr std::array<bool, 128> kKeptAscii = [] {
+    std::array<bool, 128> kept{};
+    kept[' '] = true;
+    for (char c = 'a'; c <= 'z'; ++c) kept[static_cast<std::size_t>(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c) kept[static_cast<std::size_t>(c)] = true;
+    return kept;
+}();
 
-    std::u16string kept;
-    kept.reserve(static_cast<std::size_t>(decomposed.length()));
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        const int32_t units = U16_LENGTH(c);
-        if (isKept(c))
-            for (int32_t k = 0; k < units; ++k) kept.push_back(decomposed.charAt(i + k));
-        i += units;
+// ASCII is its own decomposition and holds one unit per character, so its
+// normalisation only drops characters. Writes at most utf8.size() units to
+// `out` and returns how many it kept.
+std::size_t keepAscii(std::string_view utf8, char16_t* out) {
+    std::size_t kept = 0;
+    for (const char c : utf8) {
+        out[kept] = static_cast<char16_t>(c);
+        kept += kKeptAscii[static_cast<unsigned char>(c)];
     }
     return kept;
 }
 
-// Full lowercase or uppercase mapping of one code unit, locale-independent.
+void normaliseThroughIcu(std::string_view utf8, std::u16string& out) {
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return;
+    const icu::UnicodeString decomposed = nfd->normalize(source, status);
+    if (U_FAILURE(status)) return;
+
+    out.reserve(static_cast<std::size_t>(decomposed.length()));
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        const int32_t units = U16_LENGTH(c);
+        if (isKept(c))
+            for (int32_t k = 0; k < units; ++k) out.push_back(decomposed.charAt(i + k));
+        i += units;
+    }
+}
+
+} // namespace
+
 std::u16string caseForm(char16_t unit, bool upper) {
+    // ASCII changes case only in A-Z and a-z, one unit for one.
+    if (unit < 0x80) {
+        const auto c = static_cast<char>(unit);
+        if (upper && c >= 'a' && c <= 'z') return std::u16string(1, static_cast<char16_t>(c - 'a' + 'A'));
+        if (!upper && c >= 'A' && c <= 'Z') return std::u16string(1, static_cast<char16_t>(c - 'A' + 'a'));
+        return std::u16string(1, unit);
+    }
     icu::UnicodeString form(static_cast<UChar>(unit));
     if (upper)
         form.toUpper(icu::Locale::getRoot());
@@ -64,9 +96,53 @@ std::u16string caseForm(char16_t unit, bool upper) {
     return std::u16string(reinterpret_cast<const char16_t*>(form.getBuffer()), static_cast<std::size_t>(form.length()));
 }
 
-double score(const std::u16string& candidate, const std::u16string& query, double fuzziness, std::int32_t options) {
-    if (candidate == query) return 1.0;
-    if (query.empty()) return 0.0;
+void normaliseForScoring(std::string_view utf8, std::u16string& out) {
+    out.clear();
+    if (utf8.size() > kLongestText) return;
+    if (!isAscii(utf8)) {
+        normaliseThroughIcu(utf8, out);
+        return;
+    }
+    out.resize(utf8.size());
+    out.resize(keepAscii(utf8, out.data()));
+}
+
+void ScoringText::assign(std::string_view utf8) {
+    if (utf8.size() <= kLongestText && isAscii(utf8)) {
+        // Grown only, never shrunk: the spare room past length_ is reused.
+        if (buffer_.size() < utf8.size()) buffer_.resize(utf8.size());
+        length_ = keepAscii(utf8, buffer_.data());
+    } else {
+        normaliseForScoring(utf8, buffer_);
+        length_ = buffer_.size();
+    }
+}
+
+FuzzyQuery::FuzzyQuery(std::string_view utf8) {
+    normaliseForScoring(utf8, text_);
+    lowerForms_.reserve(text_.size());
+    upperForms_.reserve(text_.size());
+    for (const char16_t unit : text_) {
+        lowerForms_.push_back(caseForm(unit, false));
+        upperForms_.push_back(caseForm(unit, true));
+        allSingle_ = allSingle_ && lowerForms_.back().size() == 1 && upperForms_.back().size() == 1;
+    }
+    if (!allSingle_) return;
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        lower_.push_back(lowerForms_[i][0]);
+        upper_.push_back(upperForms_[i][0]);
+    }
+}
+
+std::size_t FuzzyQuery::findForms(std::u16string_view candidate, std::size_t i, std::size_t from) const {
+    return std::min(candidate.find(lowerForms_[i], from), candidate.find(upperForms_[i], from));
+}
+
+double fuzzyScore(const ScoringText& scoringText, const FuzzyQuery& query, double fuzziness, std::int32_t options) {
+    const std::u16string_view candidate = scoringText.text();
+    const std::u16string_view text = query.text();
+    if (candidate == text) return 1.0;
+    if (text.empty()) return 0.0;
     // Every length ratio below divides by the candidate's length.
     if (candidate.empty()) return 0.0;
 
@@ -77,17 +153,14 @@ double score(const std::u16string& candidate, const std::u16string& query, doubl
     bool startBonus = false;
     std::size_t rest = 0; // the remainder of the candidate starts here
 
-    for (std::size_t i = 0; i < query.size(); ++i) {
-        const char16_t c = query[i];
-        const std::size_t lower = candidate.find(caseForm(c, false), rest);
-        const std::size_t upper = candidate.find(caseForm(c, true), rest);
-        if (lower == std::u16string::npos && upper == std::u16string::npos) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t found = query.findUnit(scoringText, i, rest);
+        if (found == std::u16string_view::npos) {
             fuzzDivisor += 1.0 - fuzz;
             total += kMissScore;
             continue;
         }
-        const std::size_t found = std::min(lower, upper);
-        double characterScore = candidate[found] == c ? kSameCaseScore : kOtherCaseScore;
+        double characterScore = candidate[found] == text[i] ? kSameCaseScore : kOtherCaseScore;
         if (found == rest) {
             characterScore += kFrontBonus;
             if (i == 0) startBonus = true;
@@ -99,19 +172,19 @@ double score(const std::u16string& candidate, const std::u16string& query, doubl
     }
 
     const auto candidateLength = static_cast<double>(candidate.size());
-    const auto queryLength = static_cast<double>(query.size());
+    const auto queryLength = static_cast<double>(text.size());
     if (options & LTFuzzyScoreOptionPerCandidateLength) return total / candidateLength;
 
     const double perCharacter = total / queryLength;
     const double lengthRatio = (options & LTFuzzyScoreOptionWholeLengthRatio)
-                                   ? static_cast<double>(query.size() / candidate.size())
+                                   ? static_cast<double>(text.size() / candidate.size())
                                    : queryLength / candidateLength;
     const double result = (perCharacter * lengthRatio + perCharacter) * kHalf / fuzzDivisor;
     if (startBonus && result + kStartBonus < kStartBonusCeiling) return result + kStartBonus;
     return result;
 }
 
-} // namespace
+} // namespace lenticor::detail
 
 double LTFuzzyString::scoringString(const std::string& candidate, const std::string& query) {
     return scoringString(candidate, query, 0.0);
@@ -124,7 +197,10 @@ double LTFuzzyString::scoringString(const std::string& candidate, const std::str
 double LTFuzzyString::scoringString(const std::string& candidate, const std::string& query, double fuzziness,
                                     std::int32_t options) {
     try {
-        return score(normalised(candidate), normalised(query), fuzziness, options);
+        lenticor::detail::ScoringText normalisedCandidate;
+        normalisedCandidate.assign(candidate);
+        return lenticor::detail::fuzzyScore(normalisedCandidate, lenticor::detail::FuzzyQuery(query), fuzziness,
+                                            options);
     } catch (const std::exception&) {
         // Only allocation can fail here; no match is the safe answer.
         return 0.0;

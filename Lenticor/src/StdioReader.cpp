@@ -12,7 +12,11 @@ StdioReader::StdioReader(const std::optional<std::string>& path) {
     if (!file_) return;
     // fopen accepts a directory on this platform; reading it only fails later.
     struct stat status {};
-    if (fstat(fileno(file_.get()), &status) != 0 || S_ISDIR(status.st_mode)) file_.reset();
+    if (fstat(fileno(file_.get()), &status) != 0 || S_ISDIR(status.st_mode)) {
+        file_.reset();
+        return;
+    }
+    if (S_ISREG(status.st_mode) && status.st_size > 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
 }
 
 void StdioReader::read(unsigned char* bytes, std::size_t length) {
@@ -36,12 +40,6 @@ std::uint32_t StdioReader::readU32() {
 std::int32_t StdioReader::readI32() { return static_cast<std::int32_t>(readU32()); }
 
 float StdioReader::readF32() { return std::bit_cast<float>(readU32()); }
-
-std::vector<char> StdioReader::readTerminated(std::size_t length) {
-    std::vector<char> bytes(length + 1, '\0');
-    read(reinterpret_cast<unsigned char*>(bytes.data()), length);
-    return bytes;
-}
 
 void StdioReader::seek(std::uint32_t offset) {
     exhausted_ = std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace lenticor::detail {
 
@@ -20,23 +19,25 @@ public:
     explicit StdioReader(const std::optional<std::string>& path);
 
     bool isOpen() const { return file_ != nullptr; }
+    // The size the file had when it was opened; 0 for what is not a regular file.
+    std::uint64_t fileSize() const { return fileSize_; }
 
     std::uint16_t readU16();
     std::uint32_t readU32();
     std::int32_t readI32();
     float readF32();
-    // `length` bytes followed by one zero byte.
-    std::vector<char> readTerminated(std::size_t length);
+    // The next `length` bytes into `bytes`; those past the end are left as
+    // they were, so callers pass zeroed memory.
+    void read(unsigned char* bytes, std::size_t length);
 
     void seek(std::uint32_t offset);
 
 private:
-    void read(unsigned char* bytes, std::size_t length);
-
     struct FileCloser {
         void operator()(std::FILE* file) const noexcept { std::fclose(file); }
     };
     std::unique_ptr<std::FILE, FileCloser> file_;
+    std::uint64_t fileSize_ = 0;
     // Set by a short read or a failed seek: later reads give zeros until a
     // successful seek.
     bool exhausted_ = false;
