@@ -1,5 +1,6 @@
 // `dravik wb`, run as a user would run it.
 
+#include "CameraFiles.h"
 #include "ColorTemperatureTestDigits.h"
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const std::string kCanonRaw = "/usr/share/doc/rawtran/IMG_5952.CR2";
+const std::string kCanonRaw = dravik::test::kCanonEos30dRaw.string();
 
 struct WbRun {
     int exitStatus = -1;

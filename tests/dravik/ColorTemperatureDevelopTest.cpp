@@ -1,5 +1,6 @@
 // The develop object's white-balance conversions on both models.
 
+#include "CameraFiles.h"
 #include "ColorTemperatureTestDigits.h"
 
 #include <Dravik/ColorTemperature.h>
@@ -14,7 +15,7 @@
 namespace {
 
 // A genuine Canon EOS 30D raw from Debian's rawtran-doc package.
-const std::string kCanonRaw = "/usr/share/doc/rawtran/IMG_5952.CR2";
+const std::string kCanonRaw = dravik::test::kCanonEos30dRaw.string();
 
 // Camera matrices that are each other's inverse: camera channels X, Y, Z and
 // an unused fourth channel.

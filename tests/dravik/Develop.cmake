@@ -10,5 +10,3 @@ target_link_libraries(dravik_develop_tests PRIVATE
   Dravik dravik_test_support dravik_test_common GTest::gtest_main project_options)
 # Named cases need no printed parameter in their CTest names.
 gtest_discover_tests(dravik_develop_tests NO_PRETTY_VALUES)
-# The preview test compares with exiftool on the genuine camera file.
-target_compile_definitions(dravik_develop_tests PRIVATE DRAVIK_SAMPLE_DIRECTORY="${_sample_dir}")

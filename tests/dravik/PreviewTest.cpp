@@ -2,8 +2,8 @@
 // preview of our own and on a genuine camera file.
 
 #include "DevelopFixture.h"
+#include "CameraFiles.h"
 #include "FileBytes.h"
-#include "RealFileLocations.h"
 #include "ShellCommand.h"
 #include "TempDirectory.h"
 

@@ -8,7 +8,7 @@ add_executable(dravik_white_balance_tests
   ColorTemperatureCommandTest.cpp)
 target_compile_definitions(dravik_white_balance_tests PRIVATE DRAVIK_CLI_PROGRAM="$<TARGET_FILE:dravik>")
 target_link_libraries(dravik_white_balance_tests PRIVATE
-  Dravik project_options nlohmann_json::nlohmann_json GTest::gtest_main)
+  Dravik dravik_test_common project_options nlohmann_json::nlohmann_json GTest::gtest_main)
 add_dependencies(dravik_white_balance_tests dravik)
 # A search that fails to end would hang: give each test a deadline.
 gtest_discover_tests(dravik_white_balance_tests PROPERTIES TIMEOUT 120)

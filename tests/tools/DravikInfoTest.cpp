@@ -1,5 +1,6 @@
 // `dravik info --json` on a real raw file and on a file that is not there.
 
+#include "CameraFiles.h"
 #include "FileBytes.h"
 #include "ShellCommand.h"
 #include "TempDirectory.h"
@@ -27,7 +28,7 @@ using dravik::test::TempDirectory;
 using nlohmann::json;
 
 // A genuine Canon EOS 30D raw from Debian's rawtran-doc package.
-const std::filesystem::path kCanonRaw{"/usr/share/doc/rawtran/IMG_5952.CR2"};
+const std::filesystem::path& kCanonRaw = dravik::test::kCanonEos30dRaw;
 
 struct InfoRun {
     int exitStatus = -1;
