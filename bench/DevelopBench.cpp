@@ -106,13 +106,25 @@ long peakKiB(bool (*work)(const fs::path&), const fs::path& path) {
     return usage.ru_maxrss;
 }
 
+// Prints the peak memory of both ways per input; with DEVELOP_BENCH_PEAK_JSON set,
+// also writes it there as {"INPUT": {"develop": KiB, "decoder": KiB}, ...} for bench/run.
 void printPeakMemory() {
     std::printf("\npeak resident memory of one setup + unpack in a fresh process (KiB)\n");
     std::printf("%-12s %14s %14s %12s\n", "input", "develop", "bare decoder", "difference");
+    std::string json = "{";
     for (const Input& input : inputs()) {
         const long develop = peakKiB(developOnce, input.path);
         const long bare = peakKiB(decodeOnce, input.path);
         std::printf("%-12s %14ld %14ld %12ld\n", input.name.c_str(), develop, bare, develop - bare);
+        if (json.size() > 1) json += ", ";
+        json += "\"" + input.name + "\": {\"develop\": " + std::to_string(develop) + ", \"decoder\": " + std::to_string(bare) + "}";
+    }
+    json += "}\n";
+    if (const char* out = std::getenv("DEVELOP_BENCH_PEAK_JSON")) {
+        if (std::FILE* file = std::fopen(out, "w")) {
+            std::fputs(json.c_str(), file);
+            std::fclose(file);
+        }
     }
 }
 

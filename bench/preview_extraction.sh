@@ -3,7 +3,8 @@
 # decoder's own sample extractor and exiftool, timed with hyperfine in one run.
 #
 # Usage: bench/preview_extraction.sh [DRAVIK_BINARY] [RAW_FILE]
-# Prints the median of each command and its ratio to the decoder's extractor.
+# Prints the median of each command and its ratio to the decoder's extractor;
+# with PREVIEW_BENCH_JSON set, hyperfine's own report is also copied there.
 set -euo pipefail
 
 dravik=${1:-build/default/tools/dravik/dravik}
@@ -26,6 +27,8 @@ hyperfine -N --warmup 5 --runs "$runs" --export-json times.json \
   -n "dravik thumb" "$dravik thumb input.raw out.jpg" \
   -n "dravik thumb --no-companion" "$dravik thumb --no-companion input.raw out2.jpg" \
   -n "exiftool -b -PreviewImage" "exiftool -b -PreviewImage -w! %f.exif.jpg input.raw" >/dev/null
+
+[ -n "${PREVIEW_BENCH_JSON:-}" ] && cp times.json "$PREVIEW_BENCH_JSON"
 
 python3 - times.json <<'PY'
 import json, sys

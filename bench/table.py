@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""One table out of the reports bench/run collects in DIR: ours against the
+peer measured in the same run, medians and ratios (ours / peer), as Markdown.
+
+Usage: bench/table.py DIR
+DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
+lookup.json and wb.json (Google Benchmark JSON reports).
+"""
+import json
+import os
+import sys
+
+
+def load(directory, name):
+    path = os.path.join(directory, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def medians(report):
+    """Benchmark name -> median real time in seconds."""
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    out = {}
+    for b in (report or {}).get("benchmarks", []):
+        if b.get("aggregate_name") == "median" or (b.get("run_type") == "iteration" and b["name"] not in out):
+            out[b.get("run_name", b["name"])] = b["real_time"] * scale[b.get("time_unit", "ns")]
+    return out
+
+
+def duration(seconds):
+    for unit, factor in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if seconds >= factor or unit == "ns":
+            value = seconds / factor
+            return f"{value:.3g} {unit}" if value < 100 else f"{value:.0f} {unit}"
+    return "?"
+
+
+def ratio(ours, peer):
+    if ours is None or not peer:
+        return "—"
+    r = ours / peer
+    return f"{r:.2f}" if r >= 0.1 else f"{r:.2g}"
+
+
+def main():
+    directory = sys.argv[1]
+    rows = []
+
+    def pair(what, ours, peer_name, peer):
+        if ours is None and peer is None:
+            return
+        rows.append((what, duration(ours) if ours is not None else "—",
+                     f"{peer_name} {duration(peer)}" if peer is not None else peer_name, ratio(ours, peer)))
+
+    develop = medians(load(directory, "develop.json"))
+    labels = {"EOS30D_CR2": "Canon EOS 30D CR2", "DNG_24MP": "24 MP DNG", "DNG_60MP": "60 MP DNG"}
+    for key, label in labels.items():
+        pair(f"setup + unpack, {label}", develop.get(f"develop/{key}"), "bare LibRaw", develop.get(f"decoder/{key}"))
+    peak = load(directory, "develop-peak.json") or {}
+    for key, label in labels.items():
+        if key in peak:
+            m = peak[key]
+            rows.append((f"peak memory, {label}", f"{m['develop'] / 1024:.1f} MiB",
+                         f"bare LibRaw {m['decoder'] / 1024:.1f} MiB",
+                         f"{m['develop'] - m['decoder']:+d} KiB"))
+
+    preview = load(directory, "preview.json")
+    if preview:
+        times = {r["command"]: r["median"] for r in preview["results"]}
+        peer = times.get("simple_dcraw -e")
+        for name in ("dravik thumb", "dravik thumb --no-companion", "exiftool -b -PreviewImage"):
+            if name in times:
+                pair(f"preview extraction, `{name}` (whole process)", times[name], "`simple_dcraw -e`", peer)
+
+    lookup = medians(load(directory, "lookup.json"))
+    pair("lens lookup, warm (22 names)", lookup.get("WarmLenticor"), "lensfun `FindLenses`", lookup.get("WarmLensfun"))
+    pair("lens lookup, cold (open + 1 name)", lookup.get("ColdLenticor"), "lensfun load + find", lookup.get("ColdLensfun"))
+
+    # The conversions have no outside peer: their goals stand in for one.
+    wb = medians(load(directory, "wb.json"))
+    goals = [("mul2temp", "BM_mul2temp/", 20e-6), ("temp2mul", "BM_temp2mul/", 20e-6),
+             ("rgb2temp", "BM_rgb2temp/", 20e-6), ("mul2temp_display", "BM_mul2temp_display", 2e-6),
+             ("temp2mul_display", "BM_temp2mul_display", 2e-6), ("awb_proraw", "BM_awb_proraw", 2e-6)]
+    for label, prefix, goal in goals:
+        found = [t for n, t in wb.items() if n == prefix or (prefix.endswith("/") and n.startswith(prefix))]
+        if found:
+            slowest = max(found)
+            what = f"`{label}`" + (f", slowest of {len(found)} arguments" if len(found) > 1 else "")
+            pair(what, slowest, "goal", goal)
+
+    print("| what | ours (median) | peer (median) | ratio |")
+    print("|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()
