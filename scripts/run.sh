@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job: build the project and describe a genuine camera raw file.
+# The main job: set up, build the develop program (with the lens archive it
+# imports from lensfun's database) and walk the road of a raw development on
+# the genuine Canon EOS 30D raw, writing developed/preview.jpg and
+# developed/developed.png. Arguments go to develop (see README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target dravik
-exec build/default/tools/dravik/dravik info "${@:-/usr/share/doc/rawtran/IMG_5952.CR2}"
+cmake --build --preset default --target develop
+exec build/default/tools/develop/develop "$@"

@@ -1,0 +1,116 @@
+#include "DevelopRoad.h"
+
+#include "DevelopDescription.h"
+#include "LensStep.h"
+#include "OutputDirectory.h"
+#include "PreviewStep.h"
+#include "RenderStep.h"
+#include "UnpackStep.h"
+
+#include <Dravik/DVKRawDevelop.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace develop_road {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using dravik::cli::shortestDecimal;
+
+namespace {
+
+ordered_json lanes(const simd_float4& v) {
+    return ordered_json::array(
+        {shortestDecimal(v[0]), shortestDecimal(v[1]), shortestDecimal(v[2]), shortestDecimal(v[3])});
+}
+
+bool allFinite(const simd_float4& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+}
+
+std::string whyNotOpened(const std::string& raw) {
+    std::error_code error;
+    const fs::file_status status = fs::status(raw, error);
+    if (!fs::exists(status)) return raw + ": no such file";
+    if (!fs::is_regular_file(status)) return raw + ": not a regular file";
+    std::ifstream probe(raw, std::ios::binary);
+    if (!probe) return raw + ": cannot be read";
+    return raw + ": not a raw file the decoder can open";
+}
+
+} // namespace
+
+int walkRoad(const RoadOptions& options, RoadReport& report) {
+    const fs::path outDirectory(options.outDirectory);
+    if (const auto problem = prepareOutputDirectory(outDirectory))
+        return report.fail("output", options.outDirectory + ": " + *problem, kOutputUnwritable);
+
+    DVKRawDevelop develop;
+    report.step("develop object", {{"lowestTemperature", shortestDecimal(develop.lowestTemperature())},
+                                   {"highestTemperature", shortestDecimal(develop.highestTemperature())},
+                                   {"lowestTint", shortestDecimal(develop.lowestTint())},
+                                   {"highestTint", shortestDecimal(develop.highestTint())}});
+
+    if (!develop.setupWithRawFile(options.raw))
+        return report.fail("setup", whyNotOpened(options.raw), kSetupFailed);
+    report.step("setup", {{"file", options.raw}, {"opened", true}});
+
+    const std::uint16_t* sensor = develop.unpack();
+    if (sensor == nullptr)
+        return report.fail("unpack", options.raw + ": the decoder could not unpack its sensor data", kUnpackFailed);
+    report.step("unpack", unpackedFields(options.raw, develop));
+
+    const simd_float4 asShot = develop.whiteBalance();
+    const simd_float2 asShotTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(asShot);
+    ordered_json asShotFields = {{"multipliers", lanes(asShot)},
+                                 {"temperature", shortestDecimal(asShotTemperature[0])},
+                                 {"tint", shortestDecimal(asShotTemperature[1])},
+                                 {"model", develop.rawDataType() == 2 ? "display" : "spectral"}};
+    const bool asShotKnown = std::isfinite(asShotTemperature[0]) && std::isfinite(asShotTemperature[1]);
+    if (!asShotKnown) asShotFields["note"] = "the camera matrices give no temperature for this white balance";
+    report.step("as-shot white balance", asShotFields);
+
+    const bool chosen = options.temperature.has_value();
+    const float temperature = chosen ? *options.temperature : asShotTemperature[0];
+    const float tint = chosen ? *options.tint : asShotTemperature[1];
+    const simd_float4 multipliers = develop.whiteBalanceMultiplierFromKelvinTemperature(temperature, tint);
+    if (chosen && !allFinite(multipliers))
+        return report.fail("white balance",
+                           "the camera matrices give no multipliers for " + std::to_string(temperature) + " K, tint " +
+                               std::to_string(tint),
+                           kNoMultipliers);
+    report.step("multipliers", {{"source", chosen ? "chosen" : "as shot"},
+                                {"temperature", shortestDecimal(temperature)},
+                                {"tint", shortestDecimal(tint)},
+                                {"multipliers", lanes(multipliers)}});
+
+    report.step("preview", writePreview(develop, outDirectory));
+
+    LensLookup lens = lookUpLens(develop, options.lensArchive);
+    report.step("lens", lens.fields);
+
+    RenderInput render;
+    render.develop = &develop;
+    render.sensor = sensor;
+    // The as-shot road renders with the camera's own multipliers; the
+    // round trip through temperature and tint is shown, not applied.
+    render.whiteBalance = chosen ? multipliers : asShot;
+    render.whiteBalanceSource = chosen ? "chosen" : "as shot";
+    render.lens = std::move(lens.lens);
+    render.focal = lens.focal;
+    render.aperture = lens.aperture;
+    render.pngPath = (outDirectory / "developed.png").string();
+    const RenderResult rendered = renderReference(render);
+    if (!rendered.ok) return report.fail("rendering", rendered.error, kRenderingFailed);
+    report.step("rendering", rendered.fields);
+
+    develop.cleanup();
+    report.step("cleanup", {{"decoder", "freed"}, {"sensorBuffer", "released"}});
+    return kRoadComplete;
+}
+
+} // namespace develop_road

@@ -1,0 +1,84 @@
+#include "LensStep.h"
+
+#include "LensDescription.h"
+#include "NearestCalibrations.h"
+
+#include <Lenticor/LTLenticor.h>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace develop_road {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json text(const std::optional<std::string>& value) { return value ? ordered_json(*value) : ordered_json(); }
+
+bool names(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+// The shooting record's focal length, else the one of the maker's lens record.
+float shotFocal(const DVKRawDevelop& develop) {
+    if (develop.focalLen() > 0 && std::isfinite(develop.focalLen())) return develop.focalLen();
+    if (develop.focal() > 0 && std::isfinite(develop.focal())) return develop.focal();
+    return 0;
+}
+
+// The catalogue answers with its best-scoring lens however weak the match (a
+// camera maker alone can pick an unrelated lens). A lens whose focal range
+// misses the shot's focal length cannot have taken it, and its corrections
+// would distort the picture. Names round focal lengths, hence the margin.
+bool coversFocal(const LTLens& lens, float focal) {
+    constexpr float margin = 0.05f;
+    if (!(focal > 0) || !(lens.minFocal() > 0) || !(lens.maxFocal() >= lens.minFocal())) return true;
+    return focal >= lens.minFocal() * (1 - margin) && focal <= lens.maxFocal() * (1 + margin);
+}
+
+} // namespace
+
+LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePath) {
+    LensLookup lookup;
+    lookup.focal = shotFocal(develop);
+    lookup.aperture = develop.aperture() > 0 && std::isfinite(develop.aperture()) ? develop.aperture() : 0;
+
+    ordered_json& fields = lookup.fields;
+    fields["archive"] = archivePath;
+    fields["lensMake"] = text(develop.lensMake());
+    fields["lensModel"] = text(develop.lensModel());
+    fields["focal"] = lenticor::cli::shortestDecimal(lookup.focal);
+    fields["aperture"] = lenticor::cli::shortestDecimal(lookup.aperture);
+    fields["found"] = false;
+
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(archivePath, error)) {
+        fields["note"] = "no lens archive at " + archivePath + ": rendering without lens corrections";
+        return lookup;
+    }
+    if (!names(develop.lensMake()) && !names(develop.lensModel())) {
+        fields["note"] = "the raw file names no lens: rendering without lens corrections";
+        return lookup;
+    }
+
+    const LTLenticor catalogue(archivePath);
+    std::optional<LTLens> lens = catalogue.findLensWithLensMaker(develop.lensMake(), develop.lensModel());
+    if (!lens) {
+        fields["note"] = "no lens of the archive matches: rendering without lens corrections";
+        return lookup;
+    }
+    if (!coversFocal(*lens, lookup.focal)) {
+        fields["bestMatch"] = {{"maker", text(lens->maker())},
+                               {"model", text(lens->model())},
+                               {"minFocal", lenticor::cli::shortestDecimal(lens->minFocal())},
+                               {"maxFocal", lenticor::cli::shortestDecimal(lens->maxFocal())}};
+        fields["note"] = "the best match does not cover the shot's focal length: rendering without lens corrections";
+        return lookup;
+    }
+    fields["found"] = true;
+    fields["lens"] = lenticor::cli::describeLens(withNearestCalibrations(*lens, lookup.focal, lookup.aperture));
+    lookup.lens = std::move(lens);
+    return lookup;
+}
+
+} // namespace develop_road

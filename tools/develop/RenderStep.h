@@ -1,0 +1,35 @@
+#pragma once
+
+#include <Dravik/DVKRawDevelop.h>
+#include <Lenticor/LTLens.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace develop_road {
+
+struct RenderInput {
+    const DVKRawDevelop* develop = nullptr;
+    const std::uint16_t* sensor = nullptr;
+    simd_float4 whiteBalance{};
+    std::string whiteBalanceSource;  // "as shot" or "chosen"
+    std::optional<LTLens> lens;
+    float focal = 0;
+    float aperture = 0;
+    std::string pngPath;
+};
+
+struct RenderResult {
+    bool ok = false;
+    std::string error;
+    nlohmann::ordered_json fields;
+};
+
+// The reference rendering of the unpacked sensor data into a PNG, with a
+// progress line on the error stream while it works.
+RenderResult renderReference(const RenderInput& input);
+
+} // namespace develop_road
