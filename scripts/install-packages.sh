@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libpugixml-dev
   libimage-exiftool-perl rawtran-doc libraw-bin hyperfine
   liblensfun-dev liblensfun-data-v1 libglib2.0-dev
-  libpng-dev libcairo2-dev libheif-dev
+  libpng-dev libcairo2-dev libheif-dev libpango1.0-dev fonts-dejavu-core
   dpkg-dev ca-certificates
 )
 

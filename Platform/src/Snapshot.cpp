@@ -4,6 +4,8 @@
 #include <Platform/ImageView.h>
 #include <Platform/Label.h>
 
+#include "CairoImage.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -15,13 +17,8 @@
 namespace platform {
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-    void operator()(cairo_t* context) const { cairo_destroy(context); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Surface = detail::CairoSurface;
+using ContextDeleter = detail::CairoContextDeleter;
 
 void roundedRectangle(cairo_t* cr, double width, double height, double radius) {
     radius = std::clamp(radius, 0.0, std::min(width, height) / 2);
@@ -36,28 +33,6 @@ void roundedRectangle(cairo_t* cr, double width, double height, double radius) {
     cairo_arc(cr, radius, height - radius, radius, quarter, 2 * quarter);
     cairo_arc(cr, radius, radius, radius, 2 * quarter, 3 * quarter);
     cairo_close_path(cr);
-}
-
-// The picture as a premultiplied cairo surface.
-Surface surfaceOf(const Image& image) {
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width()),
-                                               static_cast<int>(image.height())));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    cairo_surface_flush(surface.get());
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    const auto& rgba = image.rgba();
-    for (std::uint32_t y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (std::uint32_t x = 0; x < image.width(); ++x) {
-            const std::uint8_t* p = rgba.data() + (std::size_t{y} * image.width() + x) * 4;
-            const std::uint32_t a = p[3];
-            auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = a << 24 | premultiply(p[0]) << 16 | premultiply(p[1]) << 8 | premultiply(p[2]);
-        }
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
 }
 
 void drawText(cairo_t* cr, const std::string& text, double size, const Color& color, double width, double height,
@@ -90,7 +65,7 @@ void draw(cairo_t* cr, const View& view) {
     if (const auto* imageView = dynamic_cast<const ImageView*>(&view); imageView && imageView->image()) {
         const Rect target = imageView->imageRect();
         const auto& image = *imageView->image();
-        if (Surface picture = surfaceOf(image); picture && target.width > 0 && target.height > 0) {
+        if (Surface picture = detail::cairoSurfaceOf(image); picture && target.width > 0 && target.height > 0) {
             cairo_save(cr);
             cairo_rectangle(cr, target.x, target.y, target.width, target.height);
             cairo_clip(cr);
