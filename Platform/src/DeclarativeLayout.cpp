@@ -2,6 +2,7 @@
 
 #include <Platform/Bundle.h>
 #include <Platform/ImageAsset.h>
+#include "Overloaded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,7 @@ constexpr double defaultPadding = 16;
 // font engine's units from breaking its lines differently the second time.
 constexpr double textPlacementSlack = 0.01;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+using platform::detail::Overloaded;
 
 enum class Axis { horizontal, vertical };
 

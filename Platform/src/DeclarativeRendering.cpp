@@ -3,6 +3,7 @@
 #include <Platform/ImageAsset.h>
 
 #include "CairoImage.h"
+#include "Overloaded.h"
 #include "TextEngine.h"
 
 #include <algorithm>
@@ -14,10 +15,7 @@ namespace {
 
 constexpr double continuousSmoothing = 0.6;  // how much of each corner is blended rather than circular
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+using platform::detail::Overloaded;
 
 Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point operator*(double k, Point a) { return {k * a.x, k * a.y}; }
