@@ -8,6 +8,7 @@
 
 #include "DngFixtures.h"
 
+#include <Common/ScratchDirectory.h>
 #include <Dravik/DVKRawDevelop.h>
 
 #include <libraw/libraw.h>
@@ -34,25 +35,21 @@ struct Input {
     fs::path path;
 };
 
-fs::path scratchDirectory() {
-    static const fs::path directory = [] {
-        char pattern[] = "/tmp/dravik-develop-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return fs::path(made);
-    }();
-    return directory;
+// Where the synthetic files go; removed with them when the program ends.
+const fs::path& scratchDirectory() {
+    static const common::ScratchDirectory directory("dravik-develop-bench");
+    return directory.path();
 }
 
 // A Bayer DNG of width x height with a ramp of sample values.
 fs::path syntheticDng(const std::string& name, std::uint32_t width, std::uint32_t height) {
-    dravik::testsupport::DngDescription d = dravik::testsupport::bayerDng();
+    tests::helpers::DngDescription d = tests::helpers::bayerDng();
     d.width = width;
     d.height = height;
     d.samples.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < d.samples.size(); ++i) d.samples[i] = static_cast<std::uint16_t>(i % 16000);
     const fs::path path = scratchDirectory() / name;
-    dravik::testsupport::writeDngFile(d, path);
+    tests::helpers::writeDngFile(d, path);
     return path;
 }
 
@@ -141,7 +138,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printPeakMemory();
-    std::error_code ignored;
-    fs::remove_all(scratchDirectory(), ignored);
     return 0;
 }

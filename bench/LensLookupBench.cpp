@@ -10,8 +10,8 @@
 //
 // Run with --benchmark_repetitions=N: the summary compares the medians.
 
-#include "LensfunImport.h"
-
+#include <Common/ScratchDirectory.h>
+#include <LensfunImport/LensfunImport.h>
 #include <Lenticor/LTLenticor.h>
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -159,49 +161,32 @@ private:
     std::map<std::string, double> single_;
 };
 
-// The archive of lensfun's database, in a scratch directory removed at the end.
-class ScratchArchive {
-public:
-    ScratchArchive() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lenticor-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
-    }
-    ~ScratchArchive() {
-        std::error_code ignored;
-        if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-    }
-    ScratchArchive(const ScratchArchive&) = delete;
-    ScratchArchive& operator=(const ScratchArchive&) = delete;
-
-    bool ready() const { return !directory_.empty(); }
-    std::string path() const { return (directory_ / "lensfun.lca").string(); }
-
-private:
-    std::filesystem::path directory_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    const ScratchArchive archive;
-    if (!archive.ready()) {
-        std::cerr << "lenticor_lookup_bench: cannot create a scratch directory\n";
+    // The archive of lensfun's database, in a scratch directory removed at the end.
+    std::optional<common::ScratchDirectory> scratch;
+    try {
+        scratch.emplace("lenticor-bench");
+    } catch (const std::system_error& error) {
+        std::cerr << "lenticor_lookup_bench: " << error.what() << '\n';
         return 1;
     }
+    const std::string archive = (scratch->path() / "lensfun.lca").string();
     const auto imported = lenticor::import::importLensfunDirectory(lenticor::import::kDefaultLensfunDirectory);
     if (imported.failure) {
         std::cerr << "lenticor_lookup_bench: " << imported.failure->text() << '\n';
         return 1;
     }
-    const LTArchiveOutcome outcome = LTLenticor(archive.path()).archiveLensesWithOutcome(imported.database.lenses);
+    const LTArchiveOutcome outcome = LTLenticor(archive).archiveLensesWithOutcome(imported.database.lenses);
     if (!outcome.written()) {
         std::cerr << "lenticor_lookup_bench: " << outcome.message << '\n';
         return 1;
     }
-    gArchivePath = archive.path();
+    gArchivePath = archive;
     std::cout << "archive of " << imported.database.lenses.size() << " lenses from "
               << lenticor::import::kDefaultLensfunDirectory.string() << '\n';
 

@@ -1,38 +1,14 @@
 #include "FuzzSupport.h"
 
+#include <Common/ScratchDirectory.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <system_error>
 
-#include <unistd.h>
-
-namespace dravik::fuzz {
-
-namespace {
-
-std::filesystem::path baseDirectory() {
-    std::error_code error;
-    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-}
-
-struct ProcessDirectory {
-    ProcessDirectory() {
-        std::string pattern = (baseDirectory() / "dravik-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) checkFailed(__FILE__, __LINE__, "mkdtemp", "scratch directory");
-        path = pattern;
-    }
-    ~ProcessDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
-} // namespace
+namespace fuzz {
 
 void checkFailed(const char* file, int line, const char* condition, const char* what) {
     std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", file, line, condition, what);
@@ -40,8 +16,8 @@ void checkFailed(const char* file, int line, const char* condition, const char* 
 }
 
 const std::filesystem::path& scratchDirectory() {
-    static const ProcessDirectory directory;
-    return directory.path;
+    static const common::ScratchDirectory directory("dravik-fuzz", common::inMemoryScratchBase());
+    return directory.path();
 }
 
 void writeScratchFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
@@ -89,4 +65,4 @@ std::string InputReader::textUntil(std::uint8_t separator) {
     return text;
 }
 
-} // namespace dravik::fuzz
+} // namespace fuzz

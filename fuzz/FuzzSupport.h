@@ -12,10 +12,10 @@
 
 #define FUZZ_CHECK(condition, what)                                                                    \
     do {                                                                                               \
-        if (!(condition)) ::dravik::fuzz::checkFailed(__FILE__, __LINE__, #condition, what);           \
+        if (!(condition)) ::fuzz::checkFailed(__FILE__, __LINE__, #condition, what);           \
     } while (false)
 
-namespace dravik::fuzz {
+namespace fuzz {
 
 // The entry point every target defines, as libFuzzer calls it.
 using TestOneInput = int (*)(const std::uint8_t*, std::size_t);
@@ -47,4 +47,4 @@ private:
     std::span<const std::uint8_t> rest_;
 };
 
-} // namespace dravik::fuzz
+} // namespace fuzz

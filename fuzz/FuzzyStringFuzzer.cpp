@@ -12,7 +12,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    dravik::fuzz::InputReader input(std::span(data, size));
+    fuzz::InputReader input(std::span(data, size));
     const auto options = static_cast<std::int32_t>(input.u32());
     const double fuzziness = input.f64();
     const std::string candidate = input.textUntil(0);

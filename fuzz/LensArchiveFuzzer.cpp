@@ -25,7 +25,7 @@ std::size_t modelCount(const LTLens& lens) {
 }
 
 void checkRoundTrip(const LTLens& found) {
-    static const std::string copyPath = (dravik::fuzz::scratchDirectory() / "copy.lcp").string();
+    static const std::string copyPath = (fuzz::scratchDirectory() / "copy.lcp").string();
     const LTLenticor copy(copyPath);
     // Names come from an index entry, so they are valid UTF-8 without NUL and
     // within the 16-bit text length; the record's counts fit their fields.
@@ -40,8 +40,8 @@ void checkRoundTrip(const LTLens& found) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path archive = dravik::fuzz::scratchDirectory() / "input.lcp";
-    dravik::fuzz::writeScratchFile(archive, std::span(data, size));
+    static const std::filesystem::path archive = fuzz::scratchDirectory() / "input.lcp";
+    fuzz::writeScratchFile(archive, std::span(data, size));
     const LTLenticor catalogue(archive.string());
 
     const auto makers = catalogue.allMakers();

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "LensfunImport.h"
+#include <LensfunImport/LensfunImport.h>
 
 #include <Lenticor/LTLenticor.h>
 
@@ -13,9 +13,9 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path file = dravik::fuzz::scratchDirectory() / "lenses.xml";
-    static const std::filesystem::path archive = dravik::fuzz::scratchDirectory() / "imported.lcp";
-    dravik::fuzz::writeScratchFile(file, std::span(data, size));
+    static const std::filesystem::path file = fuzz::scratchDirectory() / "lenses.xml";
+    static const std::filesystem::path archive = fuzz::scratchDirectory() / "imported.lcp";
+    fuzz::writeScratchFile(file, std::span(data, size));
 
     lenticor::import::LensDatabase database;
     const auto failure = lenticor::import::importLensfunFile(file, database);

@@ -38,7 +38,7 @@ void checkLayout(const DVKRawDevelop& develop) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxInput) return 0;
-    static const std::filesystem::path preview = dravik::fuzz::scratchDirectory() / "preview.jpg";
+    static const std::filesystem::path preview = fuzz::scratchDirectory() / "preview.jpg";
 
     DVKRawDevelop develop;
     if (!develop.setupWithRawData(data, size)) return 0;

@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace dravik::testsupport;
+using namespace tests::helpers;
 using Bytes = std::vector<std::uint8_t>;
 
 void writeBytes(const fs::path& file, const Bytes& bytes) {
@@ -143,10 +143,10 @@ void writeScorerSeeds(const fs::path& dir) {
 }
 
 void writeLensfunSeeds(const fs::path& dir) {
-    lenticor_tool_test::writeLensfunFixture(dir);
-    lenticor_tool_test::writeText(dir / "malformed.xml", lenticor_tool_test::kMalformedXml);
-    lenticor_tool_test::writeText(dir / "unknown-model.xml",
-                                  lenticor_tool_test::lensFileWithLine(
+    tests::helpers::writeLensfunFixture(dir);
+    tests::helpers::writeText(dir / "malformed.xml", tests::helpers::kMalformedXml);
+    tests::helpers::writeText(dir / "unknown-model.xml",
+                                  tests::helpers::lensFileWithLine(
                                       "<calibration><distortion model=\"poly9\" focal=\"35\"/></calibration>"));
 }
 

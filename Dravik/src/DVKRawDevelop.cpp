@@ -1,5 +1,7 @@
 #include <Dravik/DVKRawDevelop.h>
 
+#include <Common/RawKinds.h>
+
 #include "LibRawExt.h"
 #include "TextConversion.h"
 
@@ -116,16 +118,16 @@ const std::uint16_t* DVKRawDevelop::unpack() {
 
         const libraw_rawdata_t& raw = decoder.imgdata.rawdata;
         if (raw.raw_image != nullptr) {
-            if (filters_ == 9) {
+            if (filters_ == common::kXTransPattern) {
                 std::memcpy(xtrans_, decoder.imgdata.idata.xtrans, sizeof xtrans_);
-                rawDataType_ = 1;
+                rawDataType_ = common::kXTransMosaicRawData;
             } else {
-                rawDataType_ = 0;
+                rawDataType_ = common::kMosaicRawData;
             }
             return raw.raw_image;
         }
         if (raw.color4_image != nullptr) {
-            rawDataType_ = 2;
+            rawDataType_ = common::kFourChannelRawData;
             return raw.color4_image[0];
         }
         return nullptr;

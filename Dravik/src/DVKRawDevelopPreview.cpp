@@ -1,6 +1,7 @@
 #include <Dravik/DVKRawDevelop.h>
 
-#include "AtomicFile.h"
+#include <Common/AtomicFile.h>
+
 #include "LibRawExt.h"
 
 #include <cstdio>
@@ -12,7 +13,10 @@
 
 namespace {
 
-using dravik::detail::AtomicReplacement;
+// Previews can be extracted again, so they are not forced to disk: the flushes
+// of preview and companion would take longer than the whole extraction. A
+// killed process still leaves the old file or the new one, whole.
+constexpr common::AtomicFileOptions kPreviewWrite{.syncToDisk = false};
 
 // A JPEG preview that does not begin with an EXIF block gets one from the writer.
 bool beginsWithExif(const libraw_thumbnail_t& thumb) {
@@ -46,15 +50,24 @@ void writePreview(LibRaw& decoder, const std::string& target) {
     const long long expected = expectedPreviewSize(thumb);
     if (expected < 0) return;
 
-    AtomicReplacement file(target);
+    common::AtomicFile file(target, kPreviewWrite);
     if (!file.valid()) return;
     decoder.dcraw_thumb_writer(file.temporaryPath().c_str());
 
     struct stat written {};
     if (::stat(file.temporaryPath().c_str(), &written) != 0 || written.st_size != expected) return;
-    // Previews can be extracted again, so they are not forced to disk; a killed
-    // process still leaves the old file or the new one, whole.
-    file.commit(false);
+    file.commit();
+}
+
+// The path without the extension of its last component (/d/x.jpg -> /d/x), or
+// the path itself when that component has no extension: where the orientation
+// companion of a preview goes.
+std::string removingPathExtension(const std::string& path) {
+    const std::size_t nameStart = path.find_last_of('/') + 1;  // 0 when there is no slash
+    const std::size_t dot = path.find_last_of('.');
+    // A leading dot names a hidden file, a trailing one leaves no extension to remove.
+    if (dot == std::string::npos || dot <= nameStart || dot + 1 == path.size()) return path;
+    return path.substr(0, dot);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -73,13 +86,14 @@ void DVKRawDevelop::saveEmbeddedJPEG(const std::optional<std::string>& path) {
         writePreview(*rawProcessor_, *path);
 
         // Never let the 4-byte companion land on the preview or on the raw file itself.
-        const std::string companion = dravik::detail::removingPathExtension(*path);
+        const std::string companion = removingPathExtension(*path);
         if (companion == *path || (rawFilePath_ && sameFile(companion, *rawFilePath_))) return;
         const auto value = static_cast<std::uint32_t>(orientation_);
         const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                         static_cast<unsigned char>(value >> 16),
                                         static_cast<unsigned char>(value >> 24)};
-        dravik::detail::writeFileAtomically(companion, bytes, sizeof bytes, false);
+        std::string ignored;
+        common::replaceFileAtomically(companion, bytes, ignored, kPreviewWrite);
     } catch (...) {
         // Nothing is reported; a preview that cannot be written leaves no file.
     }

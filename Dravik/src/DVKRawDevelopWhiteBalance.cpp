@@ -5,6 +5,8 @@
 #include <Dravik/ColorTemperature.h>
 #include <Dravik/DVKRawDevelop.h>
 
+#include <Common/RawKinds.h>
+
 #include "ColorTemperatureSinglePrecision.h"
 
 #include <cmath>
@@ -14,8 +16,6 @@
 #include <numbers>
 
 namespace {
-
-constexpr std::int32_t kLinearRawDataType = 2;
 
 // Centre and height of the display model's temperature bump.
 constexpr double kShiftCentre = 5400;
@@ -68,7 +68,7 @@ simd_float2 DVKRawDevelop::kelvinTemperatureFromWhiteBalanceMultiplier(simd_floa
     double temperature = 0;
     double tint = 0;
 
-    if (rawDataType() == kLinearRawDataType) {
+    if (rawDataType() == common::kFourChannelRawData) {
         float lanes[3] = {multiplier[0], multiplier[1], multiplier[2]};
         mul2temp_display(lanes, &temperature, &tint, lowT, highT, lowTint, highTint);
         return temperatureAndTint(temperature, tint);
@@ -88,7 +88,7 @@ simd_float4 DVKRawDevelop::whiteBalanceMultiplierFromKelvinTemperature(float kel
     const float lowTint = lowestTint();
     const float highTint = highestTint();
 
-    if (rawDataType() == kLinearRawDataType) {
+    if (rawDataType() == common::kFourChannelRawData) {
         float shifted = dravik::detail::roundToSingle(static_cast<double>(kelvinTemperature) +
                                                       displayShift(kelvinTemperature, lowT, highT));
         if (shifted < lowT) shifted = lowT;
@@ -114,7 +114,7 @@ simd_float2 DVKRawDevelop::kelvinTemperatureFromRGBColor(simd_float4 color) cons
     double rgb[3] = {color[0], color[1], color[2]};
     double temperature = 0;
     double tint = 0;
-    if (rawDataType() == kLinearRawDataType)
+    if (rawDataType() == common::kFourChannelRawData)
         rgb2temp_proraw(rgb, &temperature, &tint, lowT, highT, lowTint, highTint);
     else
         rgb2temp(rgb, &temperature, &tint, lowT, highT, lowTint, highTint);

@@ -12,7 +12,7 @@ URL link(std::string_view text) {
 }
 
 AnyView iconTile(const std::string& assetName) {
-    return Image(assetName)
+    return NamedImage(assetName)
         .resizable()
         .scaledToFit()
         .padding(14)

@@ -1,8 +1,9 @@
 #include <Lenticor/LTLenticor.h>
 
+#include <Common/AtomicFile.h>
+
 #include "ArchiveBuilder.h"
 #include "ArchiveIndexReader.h"
-#include "AtomicFileWriter.h"
 #include "FuzzyScorer.h"
 #include "MakerCollation.h"
 #include "UnicodeText.h"
@@ -106,7 +107,7 @@ LTArchiveOutcome LTLenticor::archiveLensesWithOutcome(const std::vector<LTLens>&
         LTArchiveOutcome outcome = buildArchive(lenses, bytes);
         if (!outcome.written()) return outcome;
         std::string error;
-        if (!replaceFileAtomically(*lcpFile_, bytes, error))
+        if (!common::replaceFileAtomically(*lcpFile_, bytes, error))
             return {LTArchiveStatus::WriteFailed, std::move(error), std::nullopt};
         return outcome;
     } catch (const std::exception&) {

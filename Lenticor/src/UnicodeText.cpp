@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace lenticor::detail {
 
@@ -23,33 +21,6 @@ bool fitsIcu(std::string_view text) {
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
-
-bool isValidUtf8(std::string_view text) {
-    if (!fitsIcu(text)) return false;
-    if (isAscii(text)) return true;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 codePoint;
-        U8_NEXT(bytes, offset, length, codePoint);
-        if (codePoint < 0) return false;
-    }
-    return true;
-}
-
-bool isAscii(std::string_view text) {
-    // Eight bytes at a time: names are short, but this runs for every one.
-    std::uint64_t highBits = 0;
-    std::size_t at = 0;
-    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        highBits |= word;
-    }
-    for (; at < text.size(); ++at) highBits |= static_cast<unsigned char>(text[at]);
-    return (highBits & 0x8080808080808080u) == 0;
-}
 
 std::string lowercased(std::string_view utf8) {
     std::string result;

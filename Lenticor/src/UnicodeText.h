@@ -1,18 +1,18 @@
 #pragma once
 
+#include <Common/Utf8.h>
+
 #include <string>
 #include <string_view>
 
 namespace lenticor::detail {
 
-// Well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-// Text of 2 GiB or more, beyond ICU's lengths, counts as not well-formed.
-bool isValidUtf8(std::string_view text);
-
-// Whether every byte is below 0x80. Such text is well-formed UTF-8 whose
-// characters map to one UTF-16 unit each, is its own NFD, and changes case
-// only in A-Z and a-z, which lets the text paths below skip ICU.
-bool isAscii(std::string_view text);
+// The well-formedness checks are shared with the rest of the tree. ASCII text
+// is well-formed UTF-8 whose characters map to one UTF-16 unit each, is its
+// own NFD, and changes case only in A-Z and a-z, which lets the text paths
+// below skip ICU.
+using common::isAscii;
+using common::isValidUtf8;
 
 // The Unicode default full lowercase mapping, the same in every locale.
 // Ill-formed bytes become U+FFFD; text of 2 GiB or more is returned unchanged.

@@ -1,6 +1,8 @@
 #include "DevelopRoad.h"
 
-#include "DevelopDescription.h"
+#include <Common/NumberText.h>
+#include <Common/RawKinds.h>
+
 #include "LensStep.h"
 #include "OutputDirectory.h"
 #include "PreviewStep.h"
@@ -19,7 +21,7 @@ namespace develop_road {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
-using dravik::cli::shortestDecimal;
+using common::shortestDecimal;
 
 namespace {
 
@@ -69,7 +71,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     ordered_json asShotFields = {{"multipliers", lanes(asShot)},
                                  {"temperature", shortestDecimal(asShotTemperature[0])},
                                  {"tint", shortestDecimal(asShotTemperature[1])},
-                                 {"model", develop.rawDataType() == 2 ? "display" : "spectral"}};
+                                 {"model", develop.rawDataType() == common::kFourChannelRawData ? "display" : "spectral"}};
     const bool asShotKnown = std::isfinite(asShotTemperature[0]) && std::isfinite(asShotTemperature[1]);
     if (!asShotKnown) asShotFields["note"] = "the camera matrices give no temperature for this white balance";
     report.step("as-shot white balance", asShotFields);

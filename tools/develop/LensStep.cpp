@@ -1,6 +1,7 @@
 #include "LensStep.h"
 
-#include "LensDescription.h"
+#include <Common/NumberText.h>
+#include <Describe/LensDescription.h>
 #include "NearestCalibrations.h"
 
 #include <Lenticor/LTLenticor.h>
@@ -47,8 +48,8 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
     fields["archive"] = archivePath;
     fields["lensMake"] = text(develop.lensMake());
     fields["lensModel"] = text(develop.lensModel());
-    fields["focal"] = lenticor::cli::shortestDecimal(lookup.focal);
-    fields["aperture"] = lenticor::cli::shortestDecimal(lookup.aperture);
+    fields["focal"] = common::shortestDecimal(lookup.focal);
+    fields["aperture"] = common::shortestDecimal(lookup.aperture);
     fields["found"] = false;
 
     std::error_code error;
@@ -70,8 +71,8 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
     if (!coversFocal(*lens, lookup.focal)) {
         fields["bestMatch"] = {{"maker", text(lens->maker())},
                                {"model", text(lens->model())},
-                               {"minFocal", lenticor::cli::shortestDecimal(lens->minFocal())},
-                               {"maxFocal", lenticor::cli::shortestDecimal(lens->maxFocal())}};
+                               {"minFocal", common::shortestDecimal(lens->minFocal())},
+                               {"maxFocal", common::shortestDecimal(lens->maxFocal())}};
         fields["note"] = "the best match does not cover the shot's focal length: rendering without lens corrections";
         return lookup;
     }

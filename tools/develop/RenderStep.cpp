@@ -1,16 +1,16 @@
 #include "RenderStep.h"
 
-#include "LensDescription.h"
+#include <Common/NumberText.h>
 #include "ProgressLine.h"
 
-#include <DevelopRender/Render.h>
+#include <Render/Render.h>
 
 #include <cstdio>
 
 namespace develop_road {
 
 using nlohmann::ordered_json;
-using lenticor::cli::shortestDecimal;
+using common::shortestDecimal;
 
 RenderResult renderReference(const RenderInput& input) {
     RenderResult result;
@@ -23,23 +23,23 @@ RenderResult renderReference(const RenderInput& input) {
                               shortestDecimal(input.whiteBalance[2]), shortestDecimal(input.whiteBalance[3])})}};
     fields["lens"] = input.lens ? ordered_json(input.lens->model().value_or("")) : ordered_json();
 
-    develop_render::RenderRequest request;
+    render::RenderRequest request;
     request.develop = input.develop;
     request.sensor = input.sensor;
     request.whiteBalance = input.whiteBalance;
-    if (input.lens) request.lens = develop_render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f};
+    if (input.lens) request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f};
 
-    develop_render::RenderOutcome outcome;
+    render::RenderOutcome outcome;
     {
         ProgressLine progress(stderr, "rendering");
         request.progress = [&progress](double fraction, std::string_view stage) { progress.update(fraction, stage); };
-        outcome = develop_render::renderToPng(request, input.pngPath);
+        outcome = render::renderToPng(request, input.pngPath);
     }
     if (!outcome.ok) {
         result.error = outcome.error.empty() ? "the rendering failed" : outcome.error;
         return result;
     }
-    const develop_render::RenderSummary& summary = outcome.summary;
+    const render::RenderSummary& summary = outcome.summary;
     fields["width"] = summary.width;
     fields["height"] = summary.height;
     fields["demosaic"] = summary.demosaic;

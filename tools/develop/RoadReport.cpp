@@ -1,6 +1,6 @@
 #include "RoadReport.h"
 
-#include "LensDescription.h"
+#include <Common/NumberText.h>
 
 #include <utility>
 
@@ -12,7 +12,7 @@ std::string plainText(const ordered_json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return "none";
     if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
-    if (value.is_number_float()) return lenticor::cli::decimalText(value.get<double>());
+    if (value.is_number_float()) return common::decimalText(value.get<double>());
     if (value.is_array()) {
         std::string items;
         for (const auto& item : value) items += (items.empty() ? "" : ", ") + plainText(item);

@@ -1,6 +1,8 @@
 #include "UnpackStep.h"
 
-#include "DevelopDescription.h"
+#include <Common/RawKinds.h>
+
+#include <Describe/DevelopDescription.h>
 
 #include <cstdint>
 #include <string>
@@ -19,9 +21,9 @@ char colourLetter(unsigned index) { return "RGBG"[index & 3]; }
 // row, by the decoder's rule for the `filters` code; null without a mosaic.
 ordered_json filterPattern(const DVKRawDevelop& d) {
     const std::uint64_t filters = d.filters();
-    if (d.rawDataType() == 2 || filters == 0) return nullptr;
+    if (d.rawDataType() == common::kFourChannelRawData || filters == common::kNoColourFilter) return nullptr;
     ordered_json rows = ordered_json::array();
-    if (filters == 9) {
+    if (filters == common::kXTransPattern) {
         const std::vector<std::uint8_t> xtrans = d.xtransData();
         for (std::size_t r = 0; r < 6; ++r) {
             std::string row;
@@ -35,7 +37,7 @@ ordered_json filterPattern(const DVKRawDevelop& d) {
         std::string row;
         for (std::uint64_t c = 0; c < 2; ++c) {
             unsigned colour;
-            if (filters == 1)
+            if (filters == common::kFullPatternTable)
                 colour = cfa[((r + d.marginTop()) % 16) * 16 + (c + d.marginLeft()) % 16];
             else
                 colour = static_cast<unsigned>((filters >> ((((2 * r) % 16) + (c % 2)) * 2)) & 3);

@@ -1,19 +1,16 @@
 #include "InfoCommand.h"
 
-#include "DevelopDescription.h"
+#include <Common/InputFile.h>
+
+#include <Describe/DevelopDescription.h>
 
 #include <Dravik/DVKRawDevelop.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace dravik::cli {
 
@@ -24,19 +21,9 @@ struct InfoOptions {
     bool json = false;
 };
 
-// Why a path cannot be a raw file, judged before the decoder sees it.
-std::optional<std::string> pathProblem(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return "no such file";
-    if (std::filesystem::is_directory(status)) return "is a directory";
-    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
-    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
-    return std::nullopt;
-}
-
 std::optional<std::string> develop(const std::string& path, DVKRawDevelop& develop) {
-    if (auto problem = pathProblem(path)) return problem;
+    // Judged before the decoder sees the path, which only says that it failed.
+    if (auto problem = common::inputFileProblem(path)) return problem;
     if (!develop.setupWithRawFile(path)) return std::string("not a raw file the decoder can open");
     if (develop.unpack() == nullptr) return std::string("the decoder could not unpack its sensor data");
     return std::nullopt;

@@ -1,24 +1,21 @@
 #include "WhiteBalanceCommand.h"
 
-#include "DevelopDescription.h"
+#include <Common/InputFile.h>
+#include <Common/NumberText.h>
+#include <Common/RawKinds.h>
 
 #include <Dravik/DVKRawDevelop.h>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace dravik::cli {
 
@@ -26,8 +23,6 @@ namespace {
 
 using nlohmann::ordered_json;
 using Colour = std::array<float, 3>;
-
-constexpr std::int32_t kLinearRawDataType = 2;
 
 // The command line as given: values stay text until checked, so that every
 // bad value gets one line of our own.
@@ -133,20 +128,15 @@ std::optional<Problem> readRequest(const WhiteBalanceArguments& args, WhiteBalan
 
 // Why a path cannot be a raw file, judged before the decoder sees it.
 std::optional<Problem> openAndUnpack(const std::string& path, DVKRawDevelop& develop) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
     std::string reason;
-    if (error || !std::filesystem::exists(status)) reason = "no such file";
-    else if (std::filesystem::is_directory(status)) reason = "is a directory";
-    else if (!std::filesystem::is_regular_file(status)) reason = "not a regular file";
-    else if (::access(path.c_str(), R_OK) != 0) reason = std::strerror(errno);
+    if (auto problem = common::inputFileProblem(path)) reason = std::move(*problem);
     else if (!develop.setupWithRawFile(path)) reason = "not a raw file the decoder can open";
     else if (develop.unpack() == nullptr) reason = "the decoder could not unpack its sensor data";
     if (reason.empty()) return std::nullopt;
     return Problem{path + ": " + reason};
 }
 
-ordered_json number(float value) { return shortestDecimal(value); }
+ordered_json number(float value) { return common::shortestDecimal(value); }
 
 ordered_json lanes(const simd_float4& v) {
     return ordered_json::array({number(v[0]), number(v[1]), number(v[2]), number(v[3])});
@@ -170,7 +160,7 @@ struct Report {
 };
 
 Report describe(const WhiteBalanceRequest& request, const DVKRawDevelop& develop) {
-    const bool displayModel = develop.rawDataType() == kLinearRawDataType;
+    const bool displayModel = develop.rawDataType() == common::kFourChannelRawData;
     Report report;
     ordered_json& j = report.json;
     j["file"] = request.file ? ordered_json(*request.file) : ordered_json(nullptr);
@@ -249,7 +239,7 @@ int runWhiteBalance(const WhiteBalanceArguments& args) {
     if (request.lowestTint) develop.setLowestTint(*request.lowestTint);
     if (request.highestTint) develop.setHighestTint(*request.highestTint);
 
-    if (request.temperature && !request.file && develop.rawDataType() != kLinearRawDataType)
+    if (request.temperature && !request.file && develop.rawDataType() != common::kFourChannelRawData)
         return fail({"--temperature with raw data type " + std::to_string(develop.rawDataType()) +
                      " needs a FILE for its camera matrices (or --type 2 for the display model)"});
 

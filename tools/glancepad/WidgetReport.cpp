@@ -91,12 +91,12 @@ void printConfigurationJSON(const WidgetConfiguration& configuration, const Answ
 void printLayout(const PlacedWidget& widget, std::ostream& out) {
     out << "layout: " << widgetFamilyName(widget.family) << ", " << number(widget.size.width) << " x "
         << number(widget.size.height) << " points, content margins " << number(widget.contentMargins.top) << '\n';
-    for (const ui::PlacedView* link : ui::placedViewsOf<ui::node::Link>(widget.content)) {
-        out << "  link " << link->view.as<ui::node::Link>()->destination.absoluteString() << ": "
+    for (const ui::PlacedView* link : ui::placedViewsOf<ui::LinkNode>(widget.content)) {
+        out << "  link " << link->view.as<ui::LinkNode>()->destination.absoluteString() << ": "
             << frameText(link->frame) << '\n';
-        for (const ui::PlacedView* tile : ui::placedViewsOf<ui::node::ClipShape>(*link))
+        for (const ui::PlacedView* tile : ui::placedViewsOf<ui::ClipShapeNode>(*link))
             out << "    tile: " << frameText(tile->frame) << '\n';
-        for (const ui::PlacedView* text : ui::placedViewsOf<ui::node::Text>(*link))
+        for (const ui::PlacedView* text : ui::placedViewsOf<ui::TextNode>(*link))
             if (text->text) printTitle(*text, out);
     }
 }

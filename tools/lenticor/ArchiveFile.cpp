@@ -1,12 +1,10 @@
 #include "ArchiveFile.h"
 
-#include <cerrno>
+#include <Common/InputFile.h>
+
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace lenticor::cli {
 
@@ -18,13 +16,9 @@ constexpr std::uint16_t kFormatVersion = 1;
 } // namespace
 
 std::optional<std::string> archiveProblem(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return "no such file";
-    if (std::filesystem::is_directory(status)) return "is a directory";
-    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
-    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    if (auto problem = common::inputFileProblem(path)) return problem;
 
+    std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     unsigned char header[kHeaderSize] = {};
     std::ifstream in(path, std::ios::binary);

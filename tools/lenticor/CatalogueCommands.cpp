@@ -1,7 +1,7 @@
 #include "CatalogueCommands.h"
 
 #include "ArchiveFile.h"
-#include "LensDescription.h"
+#include <Describe/LensDescription.h>
 
 #include <Lenticor/LTLenticor.h>
 

@@ -1,6 +1,6 @@
 #include "ImportCommand.h"
 
-#include "LensfunImport.h"
+#include <LensfunImport/LensfunImport.h>
 
 #include <Lenticor/LTLenticor.h>
 

@@ -1,6 +1,6 @@
 #include "ScoreCommand.h"
 
-#include "LensDescription.h"
+#include <Common/NumberText.h>
 
 #include <Lenticor/LTFuzzyString.h>
 
@@ -40,7 +40,7 @@ int runScore(const ScoreOptions& options) {
         result["score"] = score;
         std::cout << result.dump(2) << '\n';
     } else {
-        std::cout << decimalText(score) << '\n';
+        std::cout << common::decimalText(score) << '\n';
     }
     return 0;
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <Dravik/DVKRawDevelop.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace dravik::cli {
+
+// Every property of an unpacked develop object, in declaration order, under its
+// own name; absent text is null. Single-precision values are written with the
+// shortest decimals that read back as the same float.
+nlohmann::ordered_json describe(const std::string& file, const DVKRawDevelop& develop);
+
+// The same description as "name: value" lines for people.
+std::string describeAsText(const nlohmann::ordered_json& description);
+
+} // namespace dravik::cli

@@ -1,0 +1,272 @@
+#include <LensfunImport/LensfunImport.h>
+
+#include <LensfunImport/LensNameRanges.h>
+#include "LensfunCalibration.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+namespace lenticor::import {
+
+namespace {
+
+// A lens element that cannot be converted, with the element to blame.
+struct ElementError : std::runtime_error {
+    ElementError(const pugi::xml_node& node, const std::string& reason) : std::runtime_error(reason), element(node) {}
+    pugi::xml_node element;
+};
+
+// Line and column (1-based) of a byte offset into `text`.
+SourcePlace placeOf(const std::filesystem::path& file, std::string_view text, std::ptrdiff_t offset) {
+    SourcePlace place{file, 1, 1};
+    if (offset < 0) return {file, 0, 0};
+    const auto end = std::min(static_cast<std::size_t>(offset), text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++place.line;
+            place.column = 1;
+        } else {
+            ++place.column;
+        }
+    }
+    return place;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The text of the last `name` child without a lang attribute: localised names
+// are for people, the untranslated one is what cameras write, and a later one
+// replaces an earlier one as it does in lensfun's own reader.
+std::string untranslatedText(const pugi::xml_node& lens, const char* name) {
+    pugi::xml_node chosen;
+    for (const pugi::xml_node child : lens.children(name))
+        if (!child.attribute("lang")) chosen = child;
+    if (!chosen) throw ElementError(lens, std::string("<lens> without an untranslated <") + name + ">");
+    const std::string_view text = trimmed(chosen.child_value());
+    if (text.empty()) throw ElementError(chosen, std::string("empty <") + name + ">");
+    return std::string(text);
+}
+
+// <focal value=.../> or <focal min=... max=.../>; a lone min is a prime, while
+// a lone smallest f-number says nothing of the biggest (left 0, unknown).
+std::optional<NumberRange> rangeElement(const pugi::xml_node& lens, const char* name, bool loneMinIsBoth) {
+    const pugi::xml_node element = lens.child(name);
+    if (!element) return std::nullopt;
+    try {
+        if (const auto value = numberAttribute(element, "value")) return NumberRange{*value, *value};
+        const auto min = numberAttribute(element, "min");
+        const auto max = numberAttribute(element, "max");
+        if (!min && !max) throw std::invalid_argument(std::string("<") + name + "> without value, min or max");
+        return NumberRange{min.value_or(0.0f), max.value_or(loneMinIsBoth ? min.value_or(0.0f) : 0.0f)};
+    } catch (const std::invalid_argument& error) {
+        throw ElementError(element, error.what());
+    }
+}
+
+// Grows from nothing to the smallest range holding every value given.
+class RangeCover {
+public:
+    void add(float value) {
+        range_ = range_ ? NumberRange{std::min(range_->min, value), std::max(range_->max, value)}
+                        : NumberRange{value, value};
+    }
+    const std::optional<NumberRange>& range() const { return range_; }
+
+private:
+    std::optional<NumberRange> range_;
+};
+
+// Without <focal> and <aperture> the lens covers what its name says together
+// with every focal length (and, for vignetting, aperture) it was calibrated at.
+// The biggest f-number is known only from calibrations; a name never gives it.
+void setRanges(const pugi::xml_node& element, LTLens& lens) {
+    const NameRanges fromName = rangesFromLensName(*lens.model());
+    RangeCover focal;
+    RangeCover calibratedApertures;
+    if (fromName.focal) {
+        focal.add(fromName.focal->min);
+        focal.add(fromName.focal->max);
+    }
+    for (const auto& attr : lens.distortionCorr().value_or(std::vector<LTLensCalibDistortionAttr>{}))
+        focal.add(attr.focal());
+    for (const auto& attr : lens.tcaCorr().value_or(std::vector<LTLensCalibTCAAttr>{})) focal.add(attr.focal());
+    for (const auto& attr : lens.vignettingCorr().value_or(std::vector<LTLensCalibVignettingAttr>{})) {
+        focal.add(attr.focal());
+        calibratedApertures.add(attr.aperture());
+    }
+
+    if (const auto given = rangeElement(element, "focal", true)) {
+        lens.setMinFocal(given->min);
+        lens.setMaxFocal(given->max);
+    } else if (focal.range()) {
+        lens.setMinFocal(focal.range()->min);
+        lens.setMaxFocal(focal.range()->max);
+    }
+
+    if (const auto given = rangeElement(element, "aperture", false)) {
+        lens.setMinAperture(given->min);
+        lens.setMaxAperture(given->max);
+        return;
+    }
+    RangeCover apertures = calibratedApertures;
+    if (fromName.aperture) apertures.add(fromName.aperture->min);
+    if (apertures.range()) lens.setMinAperture(apertures.range()->min);
+    if (calibratedApertures.range()) lens.setMaxAperture(apertures.range()->max);
+}
+
+// Measured focal lengths by nominal one, from <real-focal-length> elements.
+std::map<float, float> realFocalLengths(const pugi::xml_node& lens) {
+    std::map<float, float> lengths;
+    for (const pugi::xml_node calibration : lens.children("calibration"))
+        for (const pugi::xml_node element : calibration.children("real-focal-length")) {
+            try {
+                const auto focal = numberAttribute(element, "focal");
+                const auto real = numberAttribute(element, "real-focal");
+                if (!focal || !real)
+                    throw std::invalid_argument("<real-focal-length> without focal and real-focal attributes");
+                lengths.emplace(*focal, *real);
+            } catch (const std::invalid_argument& error) {
+                throw ElementError(element, error.what());
+            }
+        }
+    return lengths;
+}
+
+// Appends `attr`, or replaces the earlier model calibrated at the same point:
+// a later measurement supersedes an earlier one, as in lensfun's own reader.
+template <typename Attr, typename SamePoint>
+void addOrReplace(std::vector<Attr>& list, Attr attr, SamePoint samePoint) {
+    const auto earlier = std::find_if(list.begin(), list.end(), [&](const Attr& other) { return samePoint(other, attr); });
+    if (earlier != list.end())
+        *earlier = std::move(attr);
+    else
+        list.push_back(std::move(attr));
+}
+
+void setCalibrations(const pugi::xml_node& element, LTLens& lens) {
+    const std::map<float, float> realFocal = realFocalLengths(element);
+    std::vector<LTLensCalibDistortionAttr> distortion;
+    std::vector<LTLensCalibTCAAttr> tca;
+    std::vector<LTLensCalibVignettingAttr> vignetting;
+    const auto sameFocal = [](const auto& a, const auto& b) { return a.focal() == b.focal(); };
+    const auto sameSetting = [](const LTLensCalibVignettingAttr& a, const LTLensCalibVignettingAttr& b) {
+        return a.focal() == b.focal() && a.aperture() == b.aperture() && a.distance() == b.distance();
+    };
+    for (const pugi::xml_node calibration : element.children("calibration"))
+        for (const pugi::xml_node model : calibration.children()) {
+            const std::string_view kind = model.name();
+            try {
+                if (kind == "distortion") {
+                    const auto focal = numberAttribute(model, "focal");
+                    const auto real = focal ? realFocal.find(*focal) : realFocal.end();
+                    addOrReplace(distortion,
+                                 distortionFromElement(model, real != realFocal.end() ? std::optional(real->second)
+                                                                                      : std::nullopt),
+                                 sameFocal);
+                } else if (kind == "tca") {
+                    addOrReplace(tca, tcaFromElement(model), sameFocal);
+                } else if (kind == "vignetting") {
+                    addOrReplace(vignetting, vignettingFromElement(model), sameSetting);
+                }
+                // Crop, field of view and real focal lengths have no place in a lens record.
+            } catch (const std::invalid_argument& error) {
+                throw ElementError(model, error.what());
+            }
+        }
+    // The archive holds no empty lists: a lens without models of a kind has none.
+    if (!distortion.empty()) lens.setDistortionCorr(std::move(distortion));
+    if (!tca.empty()) lens.setTcaCorr(std::move(tca));
+    if (!vignetting.empty()) lens.setVignettingCorr(std::move(vignetting));
+}
+
+LTLens lensFromElement(const pugi::xml_node& element) {
+    LTLens lens;
+    lens.setMaker(untranslatedText(element, "maker"));
+    lens.setModel(untranslatedText(element, "model"));
+    setCalibrations(element, lens);
+    setRanges(element, lens);
+    return lens;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& text) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) return "is a directory";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::strerror(errno);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return "read error";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string SourcePlace::text() const {
+    std::string place = file.string();
+    if (line > 0) place.append(":").append(std::to_string(line)).append(":").append(std::to_string(column));
+    return place;
+}
+
+std::string ImportFailure::text() const { return place.text() + ": " + reason; }
+
+std::optional<ImportFailure> importLensfunFile(const std::filesystem::path& file, LensDatabase& database) {
+    std::string text;
+    if (auto problem = readWholeFile(file, text)) return ImportFailure{{file}, "cannot read: " + *problem};
+
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+    if (!parsed)
+        return ImportFailure{placeOf(file, text, parsed.offset),
+                             std::string("malformed XML: ") + parsed.description()};
+    const pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) != "lensdatabase")
+        return ImportFailure{placeOf(file, text, root.offset_debug()),
+                             "not a lensfun database: the root element is <" + std::string(root.name()) + ">"};
+
+    LensDatabase read;
+    try {
+        for (const pugi::xml_node element : root.children("lens")) {
+            read.lenses.push_back(lensFromElement(element));
+            read.places.push_back(placeOf(file, text, element.offset_debug()));
+        }
+    } catch (const ElementError& error) {
+        return ImportFailure{placeOf(file, text, error.element.offset_debug()), error.what()};
+    }
+    std::move(read.lenses.begin(), read.lenses.end(), std::back_inserter(database.lenses));
+    std::move(read.places.begin(), read.places.end(), std::back_inserter(database.places));
+    ++database.fileCount;
+    return std::nullopt;
+}
+
+ImportResult importLensfunDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        return {{}, ImportFailure{{directory}, error ? error.message() : "not a directory"}};
+
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".xml" && !it->is_directory()) files.push_back(it->path());
+    if (error) return {{}, ImportFailure{{directory}, "cannot list: " + error.message()}};
+    if (files.empty()) return {{}, ImportFailure{{directory}, "no *.xml files"}};
+    std::sort(files.begin(), files.end());
+
+    ImportResult result;
+    for (const std::filesystem::path& file : files)
+        if (auto failure = importLensfunFile(file, result.database)) return {{}, std::move(failure)};
+    return result;
+}
+
+} // namespace lenticor::import

@@ -1,0 +1,66 @@
+#pragma once
+// lensfun's published correction models, on radii in the normalised frame of
+// LensFrame. Each formula maps the undistorted (corrected) radius ru to the
+// radius rd at which the lens actually drew that point.
+
+#include <array>
+#include <cstdint>
+
+namespace render {
+
+// Model codes as the lens catalogue stores them (lensfun's enum order).
+enum class DistortionModel : std::int32_t { none = 0, poly3 = 1, poly5 = 2, ptlens = 3 };
+enum class TcaModel : std::int32_t { none = 0, linear = 1, poly3 = 2 };
+enum class VignettingModel : std::int32_t { none = 0, pa = 1 };
+
+// terms: poly3 {k1}, poly5 {k1, k2}, ptlens {a, b, c}.
+struct DistortionTerms {
+    DistortionModel model = DistortionModel::none;
+    std::array<float, 5> terms{};
+};
+
+// terms: linear {kr, kb}, poly3 {vr, vb, cr, cb, br, bb}.
+struct TcaTerms {
+    TcaModel model = TcaModel::none;
+    std::array<float, 12> terms{};
+};
+
+// terms: pa {k1, k2, k3}.
+struct VignettingTerms {
+    VignettingModel model = VignettingModel::none;
+    std::array<float, 3> terms{};
+};
+
+// rd / ru of the distortion model (1 for none).
+//   poly3  rd = ru * (1 - k1 + k1 ru^2)
+//   poly5  rd = ru * (1 + k1 ru^2 + k2 ru^4)
+//   ptlens rd = ru * (a ru^3 + b ru^2 + c ru + 1 - a - b - c)
+float distortionFactor(const DistortionTerms& model, float ru);
+inline float distortedRadius(const DistortionTerms& model, float ru) { return ru * distortionFactor(model, ru); }
+
+enum class TcaChannel { red, blue };
+
+// rd / ru of one channel relative to green (1 for none).
+//   linear rd = ru * k
+//   poly3  rd = ru * (b ru^2 + c ru + v)
+float tcaFactor(const TcaTerms& model, TcaChannel channel, float ru);
+
+// The brightness the lens left at radius r, relative to the centre:
+//   pa     Cd = Cs * (1 + k1 r^2 + k2 r^4 + k3 r^6)
+// The correction divides by it.
+float vignettingFactor(const VignettingTerms& model, float r);
+
+// Where radius 1 lies in a picture of width x height pixels, the calibration
+// taken to be made on this camera's own sensor format: the centre is the
+// picture's centre; distortion and TCA radii are in units of half the shorter
+// side, vignetting radii in units of half the diagonal.
+struct LensFrame {
+    double centreX = 0;
+    double centreY = 0;
+    double distortionUnit = 1;  // pixels
+    double vignettingUnit = 1;  // pixels
+
+    static LensFrame forPicture(std::uint32_t width, std::uint32_t height);
+};
+
+}  // namespace render

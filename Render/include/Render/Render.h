@@ -1,0 +1,57 @@
+#pragma once
+// A plain reference rendering of what a develop object hands out: from the sensor
+// buffer and its description only, a viewable sRGB picture. It checks that the
+// buffer and the description are complete and right; it is not a raw converter.
+
+#include <Dravik/DVKRawDevelop.h>
+#include <Lenticor/LTLens.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace render {
+
+// The lens found for the shot and the shooting conditions its calibrations are
+// interpolated at.
+struct LensSettings {
+    LTLens lens;
+    float focal = 0.0f;     // mm, as shot
+    float aperture = 0.0f;  // f-number, as shot (0 when unknown)
+    float distance = 0.0f;  // m, subject distance (0 when unknown: the farthest calibration)
+};
+
+// Called now and then with the fraction done (0..1) and the stage being worked on.
+using Progress = std::function<void(double fraction, std::string_view stage)>;
+
+struct RenderRequest {
+    const DVKRawDevelop* develop = nullptr;  // set up and unpacked
+    const std::uint16_t* sensor = nullptr;   // the buffer unpack() returned
+    simd_float4 whiteBalance{};              // multipliers to apply, channel order 0..3
+    std::optional<LensSettings> lens;        // corrections to apply, when a lens was found
+    Progress progress;                       // optional
+};
+
+// What was done, for the caller to report.
+struct RenderSummary {
+    std::uint32_t width = 0;   // of the written picture, after orientation
+    std::uint32_t height = 0;
+    std::string demosaic;      // "bilinear", "x-trans average" or "none"
+    bool distortionCorrected = false;
+    bool tcaCorrected = false;
+    bool vignettingCorrected = false;
+};
+
+struct RenderOutcome {
+    bool ok = false;
+    std::string error;  // one line, when !ok
+    RenderSummary summary;
+};
+
+// Renders the request and writes it as an 8-bit sRGB PNG at pngPath, atomically
+// (a temporary file beside it, renamed over it when complete).
+RenderOutcome renderToPng(const RenderRequest& request, const std::string& pngPath);
+
+}  // namespace render

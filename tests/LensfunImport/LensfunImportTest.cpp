@@ -1,0 +1,178 @@
+// lensfun's XML read into lens records, written to an archive and read back
+// through the catalogue's own queries.
+
+#include "LensfunFixture.h"
+
+#include <Common/ScratchDirectory.h>
+#include <LensfunImport/LensfunImport.h>
+#include <Lenticor/Lenticor.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using common::ScratchDirectory;
+using lenticor::import::importLensfunDirectory;
+using lenticor::import::ImportResult;
+using namespace tests::helpers;
+
+std::vector<float> termsOf(const std::optional<std::vector<float>>& terms) { return terms.value_or(std::vector<float>{}); }
+
+class LensfunImport : public testing::Test {
+protected:
+    ScratchDirectory directory;
+    std::filesystem::path archive = directory.path() / "lenses.lca";
+
+    // Imports the fixture and writes it to `archive`.
+    ImportResult importFixture() {
+        writeLensfunFixture(directory.path());
+        ImportResult result = importLensfunDirectory(directory.path());
+        if (!result.failure) {
+            const LTArchiveOutcome outcome = LTLenticor(archive.string()).archiveLensesWithOutcome(result.database.lenses);
+            EXPECT_TRUE(outcome.written()) << outcome.message;
+        }
+        return result;
+    }
+};
+
+TEST_F(LensfunImport, EveryLensReachesTheArchiveUnderItsUntranslatedNames) {
+    const ImportResult result = importFixture();
+    ASSERT_FALSE(result.failure) << result.failure->text();
+    EXPECT_EQ(result.database.fileCount, 2u);
+    ASSERT_EQ(result.database.lenses.size(), 2u);
+    // Places point at the <lens> elements, for messages about a lens.
+    EXPECT_EQ(result.database.places[0].file.filename(), "acme.xml");
+    EXPECT_EQ(result.database.places[0].line, 6u);
+    EXPECT_EQ(result.database.places[1].file.filename(), "bolt.xml");
+
+    const LTLenticor catalogue(archive.string());
+    EXPECT_EQ(catalogue.allMakers(), (std::vector<std::string>{"Acme", "Bolt"}));
+    const auto acme = catalogue.lensesWithMaker("Acme");
+    ASSERT_TRUE(acme.has_value());
+    ASSERT_EQ(acme->size(), 1u);
+    EXPECT_EQ(acme->front().model, "Acme Zoom 24-70mm f/2.8");
+    const auto bolt = catalogue.lensesWithMaker("Bolt");
+    ASSERT_TRUE(bolt.has_value());
+    ASSERT_EQ(bolt->size(), 1u);
+    EXPECT_EQ(bolt->front().model, "Bolt Prime 50mm f/1.8");
+    EXPECT_EQ(catalogue.lensesWithMaker("Болт"), std::vector<LTLensEntry>{});
+}
+
+// Model codes and term order as lensfun's C interface numbers them; the
+// archive carries them unchanged.
+TEST_F(LensfunImport, CalibrationsKeepLensfunModelCodesAndTermOrder) {
+    ASSERT_FALSE(importFixture().failure);
+    const auto lens = LTLenticor(archive.string()).findLensWithLensMaker("Acme", "Zoom 24-70mm f/2.8");
+    ASSERT_TRUE(lens.has_value());
+    EXPECT_EQ(lens->model(), "Acme Zoom 24-70mm f/2.8");
+    EXPECT_EQ(lens->minFocal(), 24.0f);
+    EXPECT_EQ(lens->maxFocal(), 70.0f);
+    EXPECT_EQ(lens->minAperture(), 2.8f);
+    EXPECT_EQ(lens->maxAperture(), 22.0f);
+
+    // The poly5 model of the second <calibration> replaces the poly3 one at
+    // the same focal length, in its place.
+    ASSERT_TRUE(lens->distortionCorr().has_value());
+    const auto& distortion = *lens->distortionCorr();
+    ASSERT_EQ(distortion.size(), 2u);
+    EXPECT_EQ(distortion[0].model(), 3); // ptlens
+    EXPECT_EQ(distortion[0].focal(), 24.0f);
+    EXPECT_EQ(distortion[0].realFocal(), 24.6f);
+    EXPECT_EQ(termsOf(distortion[0].terms()), (std::vector<float>{0.01f, -0.02f, 0.03f, 0, 0}));
+    EXPECT_EQ(distortion[1].model(), 2); // poly5
+    EXPECT_EQ(distortion[1].focal(), 50.0f);
+    EXPECT_EQ(distortion[1].realFocal(), 50.0f); // no measured focal length: the nominal one
+    EXPECT_EQ(termsOf(distortion[1].terms()), (std::vector<float>{-0.005f, 0.0007f, 0, 0, 0}));
+
+    ASSERT_TRUE(lens->tcaCorr().has_value());
+    const auto& tca = *lens->tcaCorr();
+    ASSERT_EQ(tca.size(), 2u);
+    EXPECT_EQ(tca[0].model(), 2); // poly3: vr, vb, cr, cb, br, bb
+    EXPECT_EQ(termsOf(tca[0].terms()),
+              (std::vector<float>{1.0002f, 0.9998f, 0.001f, -0.001f, 0.0001f, -0.0002f, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(tca[1].model(), 1); // linear: kr, kb; kb left out means 1
+    EXPECT_EQ(tca[1].focal(), 70.0f);
+    EXPECT_EQ(termsOf(tca[1].terms()), (std::vector<float>{1.0004f, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    ASSERT_TRUE(lens->vignettingCorr().has_value());
+    ASSERT_EQ(lens->vignettingCorr()->size(), 1u);
+    const LTLensCalibVignettingAttr& vignetting = lens->vignettingCorr()->front();
+    EXPECT_EQ(vignetting.model(), 1); // pa
+    EXPECT_EQ(vignetting.focal(), 24.0f);
+    EXPECT_EQ(vignetting.aperture(), 2.8f);
+    EXPECT_EQ(vignetting.distance(), 10.0f);
+    EXPECT_EQ(termsOf(vignetting.terms()), (std::vector<float>{-0.5f, 0.2f, -0.1f}));
+}
+
+TEST_F(LensfunImport, LensWithoutCalibrationsTakesItsRangesFromItsName) {
+    ASSERT_FALSE(importFixture().failure);
+    const auto lens = LTLenticor(archive.string()).findLensWithLensMaker("Bolt", "Prime 50mm f/1.8");
+    ASSERT_TRUE(lens.has_value());
+    EXPECT_EQ(lens->maker(), "Bolt");
+    EXPECT_EQ(lens->model(), "Bolt Prime 50mm f/1.8");
+    EXPECT_EQ(lens->minFocal(), 50.0f);
+    EXPECT_EQ(lens->maxFocal(), 50.0f);
+    EXPECT_EQ(lens->minAperture(), 1.8f);
+    EXPECT_EQ(lens->maxAperture(), 0.0f); // a name never tells the biggest f-number
+    EXPECT_FALSE(lens->distortionCorr().has_value());
+    EXPECT_FALSE(lens->tcaCorr().has_value());
+    EXPECT_FALSE(lens->vignettingCorr().has_value());
+}
+
+TEST_F(LensfunImport, MalformedXmlFailsTheWholeImportWithFileAndLine) {
+    writeLensfunFixture(directory.path());
+    writeText(directory.path() / "broken.xml", kMalformedXml);
+    const ImportResult result = importLensfunDirectory(directory.path());
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->place.file.filename(), "broken.xml");
+    EXPECT_EQ(result.failure->place.line, 4u);
+    EXPECT_NE(result.failure->reason.find("malformed XML"), std::string::npos) << result.failure->reason;
+    EXPECT_TRUE(result.database.lenses.empty());
+}
+
+TEST_F(LensfunImport, LensesThatCannotBeConvertedAreReportedAtTheirElement) {
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {R"(<calibration><distortion model="cubic" focal="24"/></calibration>)", "unknown distortion model \"cubic\""},
+        {R"(<calibration><tca model="linear" kr="1.0004"/></calibration>)", "<tca> has no focal attribute"},
+        {R"(<calibration><vignetting model="pa" focal="24" distance="10"/></calibration>)",
+         "<vignetting> has no aperture attribute"},
+        {R"(<calibration><vignetting model="pa" focal="24" aperture="2.8" distance="10" k1="-0.5x"/></calibration>)",
+         "k1=\"-0.5x\" is not a finite number"},
+        {R"(<calibration><distortion model="poly3" focal="1e40"/></calibration>)", "focal=\"1e40\" is not a finite"},
+        {R"(<calibration><tca focal="24"/></calibration>)", "<tca> has no model attribute"},
+        {R"(<focal min="wide"/>)", "min=\"wide\" is not a finite number"},
+        {R"(<aperture/>)", "<aperture> without value, min or max"},
+        {R"(<model>  </model>)", "empty <model>"},
+    };
+    for (const auto& c : cases) {
+        const ScratchDirectory scratch;
+        writeText(scratch.path() / "lens.xml", lensFileWithLine("        " + c.line));
+        const ImportResult result = importLensfunDirectory(scratch.path());
+        ASSERT_TRUE(result.failure.has_value()) << c.line;
+        EXPECT_EQ(result.failure->place.line, static_cast<std::size_t>(kFaultyLine)) << c.line;
+        EXPECT_NE(result.failure->reason.find(c.reason), std::string::npos) << result.failure->text();
+    }
+}
+
+TEST_F(LensfunImport, DirectoryWithoutDatabaseFilesIsAFailure) {
+    writeText(directory.path() / "notes.txt", "not a database");
+    const ImportResult empty = importLensfunDirectory(directory.path());
+    ASSERT_TRUE(empty.failure.has_value());
+    EXPECT_EQ(empty.failure->reason, "no *.xml files");
+
+    const ImportResult missing = importLensfunDirectory(directory.path() / "absent");
+    ASSERT_TRUE(missing.failure.has_value());
+
+    writeText(directory.path() / "other.xml", "<cameras/>");
+    const ImportResult foreign = importLensfunDirectory(directory.path());
+    ASSERT_TRUE(foreign.failure.has_value());
+    EXPECT_NE(foreign.failure->reason.find("not a lensfun database"), std::string::npos);
+}
+
+} // namespace

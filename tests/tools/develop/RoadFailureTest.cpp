@@ -1,0 +1,80 @@
+// How the road stops: one line naming the step, and an exit status per cause.
+
+#include "DevelopRun.h"
+#include "RoadFixtures.h"
+#include "ShellCommand.h"
+
+#include <Common/ScratchDirectory.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tests::helpers;
+using namespace tests::tools::develop;
+using common::ScratchDirectory;
+namespace fs = std::filesystem;
+
+TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
+    const ScratchDirectory dir;
+    const std::string shot = shellQuoted(dir.writeFile("shot.dng", writeDng(shotDng())).string());
+    DngDescription withoutMatrices = shotDng();
+    withoutMatrices.colorMatrix1.reset();
+    const std::string plain = shellQuoted(dir.writeFile("plain.dng", writeDng(withoutMatrices)).string());
+    const std::string garbage =
+        shellQuoted(dir.writeFile("garbage.cr2", std::vector<std::uint8_t>(4096, 0x5A)).string());
+    const std::string missing = shellQuoted((dir.path() / "missing.dng").string());
+    const std::string directory = shellQuoted(dir.path().string());
+    const std::string blocked = shellQuoted(dir.writeFile("file", std::vector<std::uint8_t>{'x'}).string() + "/out");
+    const std::string out = " --out " + shellQuoted((dir.path() / "out").string());
+
+    const struct {
+        std::string arguments;
+        int exitStatus;
+        std::string message;  // on the error stream
+    } cases[] = {
+        {missing + out, 3, "develop: setup: " + (dir.path() / "missing.dng").string() + ": no such file"},
+        {garbage + out, 3, "develop: setup: " + (dir.path() / "garbage.cr2").string() +
+                               ": not a raw file the decoder can open"},
+        {directory + out, 3, "not a regular file"},
+        {shot + " --out " + blocked, 5, "develop: output: "},
+        {plain + out + " --temperature 5000 --tint 1", 6, "develop: white balance: "},
+        {shot + out + " --temperature 5000", 2, "--tint"},
+        {shot + out + " --tint 1", 2, "--temperature"},
+        {shot + out + " --temperature nan --tint 1", 2, "not a finite number"},
+        {shot + out + " --temperature -50 --tint 1", 2, "--temperature"},
+        {shot + out + " --colour red", 2, "--colour"},
+    };
+    for (const auto& c : cases) {
+        const DevelopRun run = runDevelop(dir.path(), c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.arguments << "\n" << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.arguments << "\n" << run.errors;
+        if (c.exitStatus != 2) {
+            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "out" / "developed.png"));
+}
+
+// A failed road still prints one whole JSON document, with the steps it
+// finished and the one that stopped it.
+TEST(RoadFailure, JsonDocumentTellsTheFailedStep) {
+    const ScratchDirectory dir;
+    const fs::path garbage = dir.writeFile("garbage.cr2", std::vector<std::uint8_t>(4096, 0x5A));
+    const DevelopRun run = runDevelop(dir.path(), shellQuoted(garbage.string()) + " --json --out " +
+                                                      shellQuoted((dir.path() / "out").string()));
+    ASSERT_EQ(run.exitStatus, 3) << run.errors;
+    const auto doc = run.document();
+    EXPECT_FALSE(doc["complete"].get<bool>());
+    EXPECT_EQ(doc["failure"]["step"], "setup");
+    EXPECT_EQ(doc["failure"]["exitStatus"], 3);
+    ASSERT_EQ(doc["steps"].size(), 1u);
+    EXPECT_EQ(doc["steps"][0]["name"], "develop object");
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// `dravik wb`, run as a user would run it.
+
+#include "CameraFiles.h"
+#include "ColorTemperatureTestDigits.h"
+
+#include <Common/ScratchDirectory.h>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace {
+
+const std::string kCanonRaw = tests::helpers::kCanonEos30dRaw.string();
+
+struct WbRun {
+    int exitStatus = -1;
+    std::string out;
+    std::vector<std::string> errorLines;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+WbRun runWb(const std::vector<std::string>& arguments) {
+    const common::ScratchDirectory scratch;
+    const std::filesystem::path errors = scratch.path() / "wb.err";
+    std::string command = quoted(DRAVIK_CLI_PROGRAM) + " wb";
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += quoted(argument);
+    }
+    command += " 2>";
+    command += quoted(errors.string());
+
+    WbRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+    std::ifstream errorFile(errors);
+    for (std::string line; std::getline(errorFile, line);) run.errorLines.push_back(line);
+    return run;
+}
+
+nlohmann::json parsed(const WbRun& run) { return nlohmann::json::parse(run.out); }
+
+TEST(WbCommand, ConvertsWithoutAFile) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"--type", "2", "--temperature", "5400"},
+         R"(fromTemperature\.multipliers: \[0\.948\d*,1(\.0)?,0\.968\d*,1(\.0)?\])"},
+        {{"--rgb", "1,1,1"}, R"(fromRGB\.temperature: 6503\.\d+)"},
+        {{"--type", "2", "--rgb", "1,1,1"}, R"(fromRGB\.temperature: 7068\.\d+)"},
+        {{"--awb", "1,1,1", "--type", "1"}, R"(awb\.multipliers: \[1\.037\d*,1(\.0)?,0\.929\d*,1(\.0)?\])"},
+        {{"--type", "2", "--temperature", "6500", "--tint", "2"}, R"(fromTemperature\.tint: 2(\.0)?)"},
+        {{"--type", "2", "--rgb", "1,1,1", "--lowest-temperature", "7500"}, R"(fromRGB\.temperature: 7500\.\d+)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const WbRun run = runWb(c.arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_TRUE(run.errorLines.empty());
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(c.line))) << run.out;
+    }
+}
+
+TEST(WbCommand, JsonCarriesTheBoundsAndEveryRequestedConversion) {
+    const WbRun run = runWb({"--type", "2", "--temperature", "5400", "--rgb", "1,1,1", "--awb", "1,1,1",
+                           "--lowest-tint", "0", "--highest-tint", "2", "--json"});
+    ASSERT_EQ(run.exitStatus, 0);
+    const nlohmann::json j = parsed(run);
+    EXPECT_TRUE(j["file"].is_null());
+    EXPECT_EQ(j["rawDataType"], 2);
+    EXPECT_EQ(j["model"], "display");
+    EXPECT_EQ(j["lowestTemperature"], 3200);
+    EXPECT_EQ(j["highestTint"], 2);
+    EXPECT_DIGITS(j["fromTemperature"]["multipliers"][0].get<double>(), "0.9481");
+    EXPECT_EQ(j["fromRGB"]["rgb"], nlohmann::json::array({1, 1, 1}));
+    EXPECT_TRUE(j["fromRGB"]["tint"].is_number());
+    EXPECT_EQ(j["awb"]["multipliers"].size(), 4u);
+    EXPECT_FALSE(j.contains("asShot"));
+}
+
+TEST(WbCommand, DescribesTheAsShotWhiteBalanceOfARawFile) {
+    if (!std::filesystem::exists(kCanonRaw)) GTEST_SKIP() << kCanonRaw << " is missing (Debian package rawtran-doc)";
+    const WbRun run = runWb({kCanonRaw, "--temperature", "5000", "--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    const nlohmann::json j = parsed(run);
+    EXPECT_EQ(j["file"], kCanonRaw);
+    EXPECT_EQ(j["model"], "spectral");
+    const double asShot = j["asShot"]["temperature"].get<double>();
+    EXPECT_GT(asShot, 3200);
+    EXPECT_LT(asShot, 12000);
+    EXPECT_EQ(j["asShot"]["multipliers"].size(), 4u);
+    EXPECT_EQ(j["fromTemperature"]["multipliers"][1], 1);
+    EXPECT_GT(j["fromTemperature"]["multipliers"][0].get<double>(), 0);
+}
+
+TEST(WbCommand, RefusesBadInputWithOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"/nonexistent/file.CR2"}, "no such file"},
+        {{"/"}, "is a directory"},
+        {{"/etc/passwd"}, "not a raw file"},
+        {{"--rgb", "1,2"}, "not three finite numbers"},
+        {{"--rgb", "1,2,3,4"}, "not three finite numbers"},
+        {{"--rgb", "1,,3"}, "not three finite numbers"},
+        {{"--rgb", "a,b,c"}, "not three finite numbers"},
+        {{"--awb", "nan,1,1"}, "not three finite numbers"},
+        {{"--awb", "1e39,1,1"}, "not three finite numbers"},
+        {{"--type", "2", "--temperature", "warm"}, "not a finite number"},
+        {{"--type", "2", "--temperature", "5000", "--highest-tint", "inf"}, "not a finite number"},
+        {{"--type", "5", "--rgb", "1,1,1"}, "not a raw data type"},
+        {{"--temperature", "5000"}, "needs a FILE"},
+        {{"--type", "0", "--temperature", "5000"}, "needs a FILE"},
+        {{"--tint", "1.2", "--rgb", "1,1,1"}, "--tint needs --temperature"},
+        {{kCanonRaw, "--type", "2"}, "--type applies only without a FILE"},
+        {{}, "nothing to do"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const WbRun run = runWb(c.arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        ASSERT_EQ(run.errorLines.size(), 1u);
+        EXPECT_EQ(run.errorLines[0].rfind("dravik wb: ", 0), 0u) << run.errorLines[0];
+        EXPECT_NE(run.errorLines[0].find(c.message), std::string::npos) << run.errorLines[0];
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+} // namespace
