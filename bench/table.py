@@ -4,7 +4,7 @@ peer measured in the same run, medians and ratios (ours / peer), as Markdown.
 
 Usage: bench/table.py DIR
 DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
-lookup.json and wb.json (Google Benchmark JSON reports).
+lookup.json, import.json and wb.json (Google Benchmark JSON reports).
 """
 import json
 import os
@@ -77,6 +77,10 @@ def main():
     lookup = medians(load(directory, "lookup.json"))
     pair("lens lookup, warm (22 names)", lookup.get("WarmLenticor"), "lensfun `FindLenses`", lookup.get("WarmLensfun"))
     pair("lens lookup, cold (open + 1 name)", lookup.get("ColdLenticor"), "lensfun load + find", lookup.get("ColdLensfun"))
+
+    imported = medians(load(directory, "import.json"))
+    pair("lens catalogue import, 10× lensfun's database", imported.get("ImportLenticor"),
+         "lensfun `LoadDirectory`", imported.get("LoadLensfun"))
 
     # The conversions have no outside peer: their goals stand in for one.
     wb = medians(load(directory, "wb.json"))

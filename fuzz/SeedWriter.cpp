@@ -9,11 +9,14 @@
 
 #include <Lenticor/Lenticor.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -115,6 +118,89 @@ void writeArchiveSeeds(const fs::path& dir) {
     }
 }
 
+void patchU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
+    bytes.at(at) = static_cast<std::uint8_t>(value);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void patchU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    patchU16(bytes, at, static_cast<std::uint16_t>(value));
+    patchU16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+void patchF32(Bytes& bytes, std::size_t at, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    patchU32(bytes, at, bits);
+}
+
+// Each kind of damage found in archives once, on a whole two-lens archive:
+// cut short, counts of 0xFFFF, offsets past the end or wrapping 32 bits,
+// numbers no lens has, names that do not split once, bytes after the end.
+void writeDamagedArchiveSeeds(const fs::path& dir) {
+    const fs::path whole = dir / "two-lenses.lcp";
+    const LTArchiveOutcome outcome = LTLenticor(whole.string())
+                                         .archiveLensesWithOutcome({lensWithEveryModel("Acme", "Zoom 24-70mm f/2.8"),
+                                                                    namedLens("Bolt", "Wide 14mm")});
+    if (!outcome.written()) throw std::runtime_error(outcome.message);
+    std::ifstream in(whole, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t indexLength = bytes.at(2) | bytes.at(3) << 8;
+    const std::size_t secondEntry = 8 + 10 + std::string_view("Acme#;Zoom 24-70mm f/2.8").size();
+    const std::size_t firstRecord = 6 + indexLength;
+    const std::size_t firstTerm = firstRecord + 22 + 12;
+
+    const std::pair<const char*, void (*)(Bytes&, std::size_t, std::size_t, std::size_t)> damages[] = {
+        {"truncated-record.lcp", [](Bytes& b, std::size_t, std::size_t, std::size_t) { b.pop_back(); }},
+        {"truncated-index.lcp", [](Bytes& b, std::size_t entry, std::size_t, std::size_t) { b.resize(entry + 3); }},
+        {"index-count-ffff.lcp", [](Bytes& b, std::size_t, std::size_t, std::size_t) { patchU16(b, 6, 0xFFFF); }},
+        {"offset-past-end.lcp",
+         [](Bytes& b, std::size_t entry, std::size_t, std::size_t) { patchU32(b, entry, 100000); }},
+        {"offset-wrapping.lcp",
+         [](Bytes& b, std::size_t entry, std::size_t, std::size_t) { patchU32(b, entry, 0xFFFFFFF0u); }},
+        {"record-counts-ffff.lcp",
+         [](Bytes& b, std::size_t, std::size_t record, std::size_t) {
+             for (std::size_t field = 16; field < 22; field += 2) patchU16(b, record + field, 0xFFFF);
+         }},
+        {"nan-focal.lcp",
+         [](Bytes& b, std::size_t, std::size_t record, std::size_t) { patchF32(b, record, std::nanf("")); }},
+        {"absurd-focal.lcp", [](Bytes& b, std::size_t, std::size_t record, std::size_t) { patchF32(b, record + 4, 1.66e35f); }},
+        {"infinite-term.lcp",
+         [](Bytes& b, std::size_t, std::size_t, std::size_t term) { patchF32(b, term, std::numeric_limits<float>::infinity()); }},
+        {"two-separators.lcp", [](Bytes& b, std::size_t, std::size_t, std::size_t) { b.at(8 + 10 + 1) = '#', b.at(8 + 10 + 2) = ';'; }},
+        {"trailing-garbage.lcp", [](Bytes& b, std::size_t, std::size_t, std::size_t) { b.insert(b.end(), {1, 2, 3}); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        Bytes damaged = bytes;
+        damage(damaged, secondEntry, firstRecord, firstTerm);
+        writeBytes(dir / name, damaged);
+    }
+}
+
+// Whole archives, as written and damaged, for the queries and the index walk.
+void writeAllArchiveSeeds(const fs::path& dir) {
+    writeArchiveSeeds(dir);
+    writeDamagedArchiveSeeds(dir);
+}
+
+// Lens records on their own: as encoded, cut short, with counts of 0xFFFF
+// and with numbers no lens has.
+void writeRecordSeeds(const fs::path& dir) {
+    const Bytes full = *lensWithEveryModel("Acme", "Zoom").representData();
+    writeBytes(dir / "every-model.rec", full);
+    writeBytes(dir / "no-models.rec", *namedLens("Bolt", "Wide").representData());
+    writeBytes(dir / "cut-short.rec", Bytes(full.begin(), full.begin() + 40));
+    Bytes counts = full;
+    for (std::size_t field = 16; field < 22; field += 2) patchU16(counts, field, 0xFFFF);
+    writeBytes(dir / "counts-ffff.rec", counts);
+    Bytes nan = full;
+    patchF32(nan, 0, std::nanf(""));
+    writeBytes(dir / "nan-focal.rec", nan);
+    Bytes huge = full;
+    patchF32(huge, 22 + 12, -1e30f);
+    writeBytes(dir / "absurd-term.rec", huge);
+}
+
 // uint32 options, float64 fuzziness, candidate, 0x00, query.
 Bytes scorerInput(std::uint32_t options, double fuzziness, std::string_view candidate, std::string_view query) {
     Bytes bytes(12);
@@ -186,7 +272,9 @@ int main(int argc, char** argv) {
         const fs::path root = argv[1];
         const std::pair<const char*, void (*)(const fs::path&)> targets[] = {
             {"raw_develop", writeRawSeeds},
-            {"lens_archive", writeArchiveSeeds},
+            {"lens_archive", writeAllArchiveSeeds},
+            {"archive_index", writeAllArchiveSeeds},
+            {"lens_record", writeRecordSeeds},
             {"fuzzy_string", writeScorerSeeds},
             {"lensfun_import", writeLensfunSeeds},
             {"strings_file", writeStringsSeeds},

@@ -1,7 +1,9 @@
 #include <Common/AtomicFile.h>
 
-#include <atomic>
+#include "LinkChain.h"
+
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -16,35 +18,37 @@ namespace common {
 
 namespace {
 
+using detail::directoryPrefix;
+using detail::lastComponent;
+
 // Names are random enough that a clash means someone else's file: O_EXCL
 // refuses it and another name is tried, up to this many.
 constexpr int kCreationAttempts = 100;
-// Keeps the temporary name within the usual 255-byte limit of one component.
-constexpr std::size_t kLongestNameStem = 160;
+// Bytes of the target's name the temporary name starts with, so that a
+// leftover says whose it was. Short, so that a target whose name is at the
+// 255-byte limit of a component still gets a temporary file.
+constexpr std::size_t kNameHintBytes = 16;
 // One write() call moves at most this much; Linux stops short of 2 GiB anyway.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
 std::string reason(int errorNumber) { return std::system_category().message(errorNumber); }
 
-// The directory part of `path` with its slash ("" for a bare name).
-std::string directoryPrefix(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// At most `limit` bytes of `name`, cut before a UTF-8 continuation byte
+// rather than inside a character.
+std::string leadingBytes(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t length = limit;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return name.substr(0, length);
 }
 
-std::string fileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A hidden name beside the target that no other writer uses at the same moment.
-std::string temporaryName(const std::string& target) {
-    static std::atomic<unsigned long> counter{0};
-    thread_local std::mt19937 generator{std::random_device{}()};
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%lu-%08x.tmp", static_cast<long>(::getpid()),
-                  counter.fetch_add(1, std::memory_order_relaxed), static_cast<unsigned>(generator()));
-    return directoryPrefix(target) + "." + fileName(target).substr(0, kLongestNameStem) + suffix;
+// A hidden name of at most 39 bytes in the directory of `besideOf` that no
+// other writer uses at the same moment.
+std::string temporaryName(const std::string& besideOf) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%016" PRIx64 ".tmp", static_cast<std::uint64_t>(generator()));
+    return directoryPrefix(besideOf) + "." + leadingBytes(lastComponent(besideOf), kNameHintBytes) + suffix;
 }
 
 // Makes the rename itself durable. The new content is in place whether or not
@@ -59,10 +63,28 @@ void syncDirectoryOf(const std::string& path) {
     ::close(fd);
 }
 
+// The kind of a file that is neither replaced nor written through.
+const char* kindOfUnwritable(mode_t type) {
+    switch (type) {
+    case S_IFDIR: return "it is a directory";
+    case S_IFSOCK: return "it is a socket";
+    case S_IFBLK: return "it is a block device";
+    default: return "it is not a regular file";
+    }
+}
+
+int errorNumberOfUnwritable(mode_t type) {
+    switch (type) {
+    case S_IFDIR: return EISDIR;
+    case S_IFSOCK: return ENXIO;  // what open() says of a socket
+    default: return EINVAL;
+    }
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(std::string target, AtomicFileOptions options)
-    : target_(std::move(target)), options_(options) {
+    : target_(std::move(target)), destination_(target_), options_(options) {
     if (target_.empty()) {
         fail("cannot write an unnamed file", ENOENT);
         return;
@@ -71,13 +93,55 @@ AtomicFile::AtomicFile(std::string target, AtomicFileOptions options)
         fail("cannot write a path holding a NUL character", EINVAL);
         return;
     }
-    const std::string name = fileName(target_);
+    const std::string name = lastComponent(target_);
     if (name.empty() || name == "." || name == "..") {
         fail("cannot write " + target_, EISDIR);
         return;
     }
+    // Without replacing, any existing name is refused by the rename itself.
+    if (!options_.replaceExisting) {
+        openForReplacement(target_);
+        return;
+    }
+
+    const detail::LinkChainEnd end = detail::followLinkChain(target_);
+    if (end.errorNumber != 0) {
+        errno = end.errorNumber;
+        failWithErrno("cannot write ");
+        return;
+    }
+    if (!end.exists) {
+        if (end.links > 0) {
+            failBecause("cannot write " + target_, ENOENT,
+                        "it is a symbolic link to " + end.path + ", which does not exist");
+            return;
+        }
+        openForReplacement(target_);
+        return;
+    }
+    destination_ = end.path;
+    switch (end.type) {
+    case S_IFREG:
+        openForReplacement(destination_);
+        return;
+    case S_IFCHR:
+    case S_IFIFO:
+        if (options_.writeThroughDevices) {
+            openForWritingThrough(end.type == S_IFIFO);
+            return;
+        }
+        failBecause("cannot write " + target_, EINVAL,
+                    end.type == S_IFIFO ? "it is a FIFO, not a regular file" : "it is a character device, not a regular file");
+        return;
+    default:
+        failBecause("cannot write " + target_, errorNumberOfUnwritable(end.type), kindOfUnwritable(end.type));
+        return;
+    }
+}
+
+void AtomicFile::openForReplacement(const std::string& besideOf) {
     for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
-        std::string candidate = temporaryName(target_);
+        std::string candidate = temporaryName(besideOf);
         // 0666 so that a new file gets the caller's usual permissions through the umask.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -87,16 +151,51 @@ AtomicFile::AtomicFile(std::string target, AtomicFileOptions options)
         }
         if (errno != EEXIST) break;
     }
-    failWithErrno("cannot create a temporary file beside ");
+    failWithErrno("cannot write ");
+}
+
+void AtomicFile::openForWritingThrough(bool isFifo) {
+    // Never created, truncated or replaced. Opening without blocking makes a
+    // FIFO without a reader fail at once (ENXIO) instead of waiting for one,
+    // and a device that waits for a carrier open at once.
+    const int fd = ::open(destination_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (isFifo && errno == ENXIO) {
+            failBecause("cannot write " + target_, ENXIO, "it is a FIFO no process is reading from");
+            return;
+        }
+        failWithErrno("cannot open ", " for writing");
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode))) {
+        // Replaced by something else since it was looked at: writing into a
+        // regular file without truncating it would leave a mix of both.
+        ::close(fd);
+        failBecause("cannot write " + target_, EAGAIN, "it changed while being opened");
+        return;
+    }
+    // Writes wait for the reader as usual from here on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        failWithErrno("cannot open ", " for writing");
+        return;
+    }
+    descriptor_ = fd;
+    writesThrough_ = true;
 }
 
 AtomicFile::~AtomicFile() { discard(); }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
+      destination_(std::move(other.destination_)),
       options_(std::move(other.options_)),
       temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
       descriptor_(std::exchange(other.descriptor_, -1)),
+      writesThrough_(std::exchange(other.writesThrough_, false)),
+      completed_(std::exchange(other.completed_, false)),
       error_(std::move(other.error_)),
       errorNumber_(other.errorNumber_) {}
 
@@ -104,9 +203,12 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     if (this != &other) {
         discard();
         target_ = std::move(other.target_);
+        destination_ = std::move(other.destination_);
         options_ = std::move(other.options_);
         temporaryPath_ = std::exchange(other.temporaryPath_, std::string());
         descriptor_ = std::exchange(other.descriptor_, -1);
+        writesThrough_ = std::exchange(other.writesThrough_, false);
+        completed_ = std::exchange(other.completed_, false);
         error_ = std::move(other.error_);
         errorNumber_ = other.errorNumber_;
     }
@@ -120,31 +222,65 @@ bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
         const ssize_t written = ::write(descriptor_, bytes.data(), chunk);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return failWithErrno("cannot write ");
+            failWithErrno("cannot write ");
+            discard();  // it can never be committed: give the room back at once
+            return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::complete() {
+    if (completed_ && errorNumber_ == 0) return true;
     if (!valid()) {
         failIfNothingFailed();
         discard();
         return false;
     }
-    if (!finishWriting() || !moveIntoPlace()) {
+    // A device or FIFO is neither flushed (a pipe cannot be) nor given bits.
+    const bool ok = writesThrough_ ||
+                    (applyPermissions() &&
+                     (!options_.syncToDisk || ::fsync(descriptor_) == 0 || failWithErrno("cannot flush ", " to disk")));
+    if (!ok) {
+        discard();
+        return false;
+    }
+    // A failed close can be the first report of a failed write (NFS, quotas).
+    if (::close(std::exchange(descriptor_, -1)) != 0) {
+        failWithErrno("cannot write ");
+        discard();
+        return false;
+    }
+    completed_ = true;
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (!complete()) return false;
+    if (writesThrough_) {
+        writesThrough_ = false;
+        completed_ = false;  // once only
+        return true;
+    }
+    if (temporaryPath_.empty()) return failIfNothingFailed();
+    if (!destinationStillReplaceable() || !moveIntoPlace()) {
         discard();
         return false;
     }
     temporaryPath_.clear();
-    if (options_.syncToDisk) syncDirectoryOf(target_);
+    completed_ = false;
+    if (options_.syncToDisk) syncDirectoryOf(destination_);
     return true;
 }
 
 bool AtomicFile::fail(const std::string& what, int errorNumber) {
+    return failBecause(what, errorNumber, reason(errorNumber));
+}
+
+bool AtomicFile::failBecause(const std::string& what, int errorNumber, std::string_view why) {
     errorNumber_ = errorNumber;
-    error_ = what + ": " + reason(errorNumber);
+    error_ = what + ": " + std::string(why);
     return false;
 }
 
@@ -158,21 +294,13 @@ bool AtomicFile::failIfNothingFailed() {
     return errorNumber_ != 0 ? false : fail("cannot write " + target_ + " again", EBADF);
 }
 
-bool AtomicFile::finishWriting() {
-    if (!applyPermissions()) return false;
-    if (options_.syncToDisk && ::fsync(descriptor_) != 0) return failWithErrno("cannot flush ", " to disk");
-    // A failed close can be the first report of a failed write (NFS, quotas).
-    if (::close(std::exchange(descriptor_, -1)) != 0) return failWithErrno("cannot write ");
-    return true;
-}
-
 bool AtomicFile::applyPermissions() {
     mode_t wanted = 0;
     if (options_.permissions) {
         wanted = *options_.permissions & 07777;
     } else {
         struct stat existing {};
-        if (::stat(target_.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return true;
+        if (::lstat(destination_.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return true;
         wanted = existing.st_mode & 07777;
     }
     // Unchanged bits need no call, which some file systems refuse altogether.
@@ -182,9 +310,19 @@ bool AtomicFile::applyPermissions() {
     return true;
 }
 
+bool AtomicFile::destinationStillReplaceable() {
+    // Something put there while the file was written is not ours to replace.
+    if (!options_.replaceExisting) return true;  // the rename refuses any existing name
+    struct stat now {};
+    if (::lstat(destination_.c_str(), &now) != 0) return true;
+    if (S_ISREG(now.st_mode)) return true;
+    return failBecause("cannot replace " + target_, S_ISDIR(now.st_mode) ? EISDIR : EEXIST,
+                       "it was replaced by something other than a regular file while being written");
+}
+
 bool AtomicFile::moveIntoPlace() {
     if (options_.replaceExisting) {
-        if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0) return failWithErrno("cannot replace ");
+        if (::rename(temporaryPath_.c_str(), destination_.c_str()) != 0) return failWithErrno("cannot replace ");
         return true;
     }
     if (::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -199,6 +337,8 @@ bool AtomicFile::moveIntoPlace() {
 void AtomicFile::discard() {
     if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
     if (!temporaryPath_.empty()) ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
+    writesThrough_ = false;
+    completed_ = false;
 }
 
 bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,

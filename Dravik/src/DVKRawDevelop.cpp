@@ -3,6 +3,7 @@
 #include <Common/RawKinds.h>
 
 #include "LibRawExt.h"
+#include "RawFileCheck.h"
 #include "TextConversion.h"
 
 #include <algorithm>
@@ -84,6 +85,8 @@ bool DVKRawDevelop::setupWithRawData(std::shared_ptr<const std::vector<std::uint
 bool DVKRawDevelop::setupWithRawFile(const std::optional<std::string>& path) {
     // A path with an embedded NUL would name a different file than the caller's.
     if (!path || path->find('\0') != std::string::npos || rawProcessor_) return false;
+    // Looked at before the decoder opens it: opening a FIFO would block.
+    if (dravik::detail::rawFileProblem(*path)) return false;
     try {
         rawProcessor_.reset(new LibRawExt());
         if (!adoptOpenResult(rawProcessor_->open_file(path->c_str()))) return false;

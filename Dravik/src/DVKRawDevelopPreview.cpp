@@ -1,117 +1,87 @@
 #include <Dravik/DVKRawDevelop.h>
 
-#include <Common/AtomicFile.h>
-
 #include "LibRawExt.h"
+#include "PreviewWriter.h"
+#include "RawFileCheck.h"
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
-
-#include <sys/stat.h>
+#include <new>
 
 namespace {
 
-// Previews can be extracted again, so they are not forced to disk: the flushes
-// of preview and companion would take longer than the whole extraction. A
-// killed process still leaves the old file or the new one, whole.
-constexpr common::AtomicFileOptions kPreviewWrite{.syncToDisk = false};
+using dravik::detail::extractPreview;
 
-// A JPEG preview that does not begin with an EXIF block gets one from the writer.
-bool beginsWithExif(const libraw_thumbnail_t& thumb) {
-    return thumb.tlength >= 11 && std::memcmp(thumb.thumb + 6, "Exif", 5) == 0;
+DVKPreviewOutcome failed(DVKPreviewStatus status, std::string message) {
+    DVKPreviewOutcome outcome;
+    outcome.status = status;
+    outcome.message = std::move(message);
+    return outcome;
 }
 
-// Bytes the decoder's writer produces for the unpacked preview, or -1 when it
-// writes nothing usable for this kind.
-long long expectedPreviewSize(const libraw_thumbnail_t& thumb) {
-    switch (thumb.tformat) {
-    case LIBRAW_THUMBNAIL_JPEG: {
-        if (thumb.tlength < 11) return -1;  // too short to be a JPEG; the writer would read past it
-        const bool exif = beginsWithExif(thumb);
-        return static_cast<long long>(thumb.tlength) + (exif ? 0 : 10 + static_cast<long long>(sizeof(tiff_hdr)));
-    }
-    case LIBRAW_THUMBNAIL_BITMAP: {
-        const int header = std::snprintf(nullptr, 0, "P%d\n%d %d\n255\n", thumb.tcolors == 1 ? 5 : 6, thumb.twidth,
-                                         thumb.theight);
-        return header + static_cast<long long>(thumb.tlength);
-    }
-    default:
-        return 0;  // the writer leaves an empty file
+// The decoder throws on allocation failures and on data it gives up on.
+DVKPreviewOutcome failedOnException() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return failed(DVKPreviewStatus::NoPreview, "not enough memory to unpack the preview");
+    } catch (...) {
+        return failed(DVKPreviewStatus::NoPreview, "the decoder gave up reading the preview");
     }
 }
 
-// Lets the decoder write its unpacked preview beside `target`, then moves the
-// result over `target` once it is complete. A full disk or a missing directory
-// leaves an existing target as it was.
-void writePreview(LibRaw& decoder, const std::string& target) {
-    const libraw_thumbnail_t& thumb = decoder.imgdata.thumbnail;
-    const long long expected = expectedPreviewSize(thumb);
-    if (expected < 0) return;
-
-    common::AtomicFile file(target, kPreviewWrite);
-    if (!file.valid()) return;
-    decoder.dcraw_thumb_writer(file.temporaryPath().c_str());
-
-    struct stat written {};
-    if (::stat(file.temporaryPath().c_str(), &written) != 0 || written.st_size != expected) return;
-    file.commit();
+// Whether the class method's decoder unpacked the preview, for statuses
+// decided before the unpack was tried.
+bool decidedBeforeUnpacking(DVKPreviewStatus status) {
+    return status == DVKPreviewStatus::NoPath || status == DVKPreviewStatus::PathIsRawFile;
 }
-
-// The path without the extension of its last component (/d/x.jpg -> /d/x), or
-// the path itself when that component has no extension: where the orientation
-// companion of a preview goes.
-std::string removingPathExtension(const std::string& path) {
-    const std::size_t nameStart = path.find_last_of('/') + 1;  // 0 when there is no slash
-    const std::size_t dot = path.find_last_of('.');
-    // A leading dot names a hidden file, a trailing one leaves no extension to remove.
-    if (dot == std::string::npos || dot <= nameStart || dot + 1 == path.size()) return path;
-    return path.substr(0, dot);
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-bool containsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 } // namespace
 
-void DVKRawDevelop::saveEmbeddedJPEG(const std::optional<std::string>& path) {
-    if (!path || containsNul(*path) || !rawProcessor_) return;
+DVKPreviewOutcome DVKRawDevelop::saveEmbeddedJPEGWithOutcome(const std::optional<std::string>& path) {
+    if (!path) return failed(DVKPreviewStatus::NoPath, "no path to write the preview to");
+    if (!rawProcessor_)
+        return failed(DVKPreviewStatus::NoRawFile, "no raw file is open: setup failed or never ran, or cleanup() ran");
     try {
-        if (rawProcessor_->unpack_thumb() != LIBRAW_SUCCESS) return;
-        writePreview(*rawProcessor_, *path);
-
-        // Never let the 4-byte companion land on the preview or on the raw file itself.
-        const std::string companion = removingPathExtension(*path);
-        if (companion == *path || (rawFilePath_ && sameFile(companion, *rawFilePath_))) return;
-        const auto value = static_cast<std::uint32_t>(orientation_);
-        const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                        static_cast<unsigned char>(value >> 16),
-                                        static_cast<unsigned char>(value >> 24)};
-        std::string ignored;
-        common::replaceFileAtomically(companion, bytes, ignored, kPreviewWrite);
+        return extractPreview(*rawProcessor_, {*path, rawFilePath_, orientation_});
     } catch (...) {
-        // Nothing is reported; a preview that cannot be written leaves no file.
+        return failedOnException();
+    }
+}
+
+void DVKRawDevelop::saveEmbeddedJPEG(const std::optional<std::string>& path) { (void)saveEmbeddedJPEGWithOutcome(path); }
+
+DVKPreviewOutcome DVKRawDevelop::unpackThumbFromRawFileWithOutcome(const std::optional<std::string>& rawPath,
+                                                                  const std::optional<std::string>& targetThumbJpegFile) {
+    if (!rawPath) return failed(DVKPreviewStatus::CannotOpenRaw, "no raw file given");
+    if (rawPath->find('\0') != std::string::npos)
+        return failed(DVKPreviewStatus::CannotOpenRaw, "the raw file's path holds a NUL character");
+    // Judged before the decoder opens it: a FIFO would block the open.
+    if (auto problem = dravik::detail::rawFileProblem(*rawPath)) return failed(DVKPreviewStatus::CannotOpenRaw, *problem);
+    try {
+        auto decoder = std::make_unique<LibRaw>(0);
+        decoder->set_dataerror_handler(nullptr, nullptr);  // stay silent on damaged data
+        const int opened = decoder->open_file(rawPath->c_str());
+        if (opened != LIBRAW_SUCCESS) {
+            decoder->recycle();
+            return failed(DVKPreviewStatus::CannotOpenRaw, *rawPath + " is not a raw file the decoder can open (" +
+                                                               std::string(libraw_strerror(opened)) + ")");
+        }
+        DVKPreviewOutcome outcome =
+            targetThumbJpegFile ? extractPreview(*decoder, {*targetThumbJpegFile, rawPath, std::nullopt})
+                                : failed(DVKPreviewStatus::NoPath, "no path to write the preview to");
+        // Whether there is a preview at all still decides the result.
+        if (decidedBeforeUnpacking(outcome.status) && decoder->unpack_thumb() != LIBRAW_SUCCESS)
+            outcome = failed(DVKPreviewStatus::NoPreview, *rawPath + " has no preview the decoder can unpack");
+        decoder->recycle();
+        return outcome;
+    } catch (...) {
+        return failedOnException();
     }
 }
 
 bool DVKRawDevelop::unpackThumbFromRawFile(const std::optional<std::string>& rawPath,
                                            const std::optional<std::string>& targetThumbJpegFile) {
-    if (!rawPath || containsNul(*rawPath)) return false;
-    try {
-        auto decoder = std::make_unique<LibRaw>(0);
-        decoder->set_dataerror_handler(nullptr, nullptr);  // stay silent on damaged data
-        const bool unpacked =
-            decoder->open_file(rawPath->c_str()) == LIBRAW_SUCCESS && decoder->unpack_thumb() == LIBRAW_SUCCESS;
-        if (unpacked && targetThumbJpegFile && !containsNul(*targetThumbJpegFile))
-            writePreview(*decoder, *targetThumbJpegFile);
-        decoder->recycle();
-        return unpacked;
-    } catch (...) {
-        return false;
-    }
+    const DVKPreviewStatus status = unpackThumbFromRawFileWithOutcome(rawPath, targetThumbJpegFile).status;
+    // True once the preview was unpacked, whether or not it could be written.
+    return status != DVKPreviewStatus::CannotOpenRaw && status != DVKPreviewStatus::NoPreview;
 }

@@ -2,14 +2,18 @@
 // home.editor (three sliders) and home.camera (a camera body with its lens),
 // each at one, two and three pixels a point on a 24-point square.
 
+#include <Common/AtomicFile.h>
+
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,7 +79,16 @@ void drawCamera(cairo_t* cr) {
     clearCircle(cr, 18.6, 10, 0.9);
 }
 
-bool writeIcon(const std::filesystem::path& file, int scale, void (*draw)(cairo_t*)) {
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Like every file our programs write, through the one atomic writer: a build
+// stopped halfway never leaves half an icon. Build output needs no flush to
+// disk. False with `error` set.
+bool writeIcon(const std::filesystem::path& file, int scale, void (*draw)(cairo_t*), std::string& error) {
     const int pixels = static_cast<int>(side) * scale;
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels));
@@ -84,9 +97,18 @@ bool writeIcon(const std::filesystem::path& file, int scale, void (*draw)(cairo_
         cairo_scale(cr.get(), scale, scale);
         cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
         draw(cr.get());
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+        if (const cairo_status_t status = cairo_status(cr.get()); status != CAIRO_STATUS_SUCCESS) {
+            error = std::string("cannot draw ") + file.string() + ": " + cairo_status_to_string(status);
+            return false;
+        }
     }
-    return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+    std::vector<std::uint8_t> png;
+    if (const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png);
+        status != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot encode ") + file.string() + ": " + cairo_status_to_string(status);
+        return false;
+    }
+    return common::replaceFileAtomically(file.string(), png, error, {.syncToDisk = false});
 }
 
 } // namespace
@@ -97,8 +119,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path directory = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    std::error_code ignored;  // a directory that cannot be made fails the first write, which says why
+    std::filesystem::create_directories(directory, ignored);
     const struct {
         const char* name;
         void (*draw)(cairo_t*);
@@ -107,8 +129,8 @@ int main(int argc, char** argv) {
         for (int scale : {1, 2, 3}) {
             const std::string suffix = scale == 1 ? "" : "@" + std::to_string(scale) + "x";
             const auto file = directory / (std::string(icon.name) + suffix + ".png");
-            if (!writeIcon(file, scale, icon.draw)) {
-                std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file.c_str());
+            if (std::string failure; !writeIcon(file, scale, icon.draw, failure)) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], failure.c_str());
                 return 1;
             }
         }

@@ -1,5 +1,9 @@
 #include "LensfunCalibration.h"
 
+#include "XmlText.h"
+
+#include <Common/PrintableText.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -43,9 +47,11 @@ const std::array<ModelForm, 2> kVignettingForms{{
 const ModelForm& requireForm(const pugi::xml_node& element, std::span<const ModelForm> forms) {
     const pugi::xml_attribute name = element.attribute("model");
     if (!name) throw std::invalid_argument(std::string("<") + element.name() + "> has no model attribute");
-    const ModelForm* form = findForm(forms, name.value());
+    const std::string value = decodeXmlText(name.value()).value_or(name.value());
+    const ModelForm* form = findForm(forms, value);
     if (form == nullptr)
-        throw std::invalid_argument(std::string("unknown ") + element.name() + " model \"" + name.value() + "\"");
+        throw std::invalid_argument(std::string("unknown ") + element.name() + " model \"" +
+                                    common::printableText(value) + "\"");
     return *form;
 }
 
@@ -82,7 +88,8 @@ const ModelForm* findForm(std::span<const ModelForm> forms, std::string_view nam
 std::optional<float> numberAttribute(const pugi::xml_node& element, const char* name) {
     const pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute) return std::nullopt;
-    const std::string_view text = attribute.value();
+    // A value that is no text (a reference beyond Unicode) is no number either.
+    const std::string text = decodeXmlText(attribute.value()).value_or("&");
     std::string_view digits = text;
     while (!digits.empty() && isSpace(digits.front())) digits.remove_prefix(1);
     while (!digits.empty() && isSpace(digits.back())) digits.remove_suffix(1);
@@ -94,8 +101,8 @@ std::optional<float> numberAttribute(const pugi::xml_node& element, const char* 
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     const auto narrowed = static_cast<float>(value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(narrowed))
-        throw std::invalid_argument(std::string("attribute ") + name + "=\"" + std::string(text) +
-                                    "\" is not a finite number");
+        throw std::invalid_argument(std::string("attribute ") + name + "=\"" +
+                                    common::printableText(attribute.value()) + "\" is not a finite number");
     return narrowed;
 }
 

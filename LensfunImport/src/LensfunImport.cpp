@@ -1,16 +1,22 @@
 #include <LensfunImport/LensfunImport.h>
 
 #include <LensfunImport/LensNameRanges.h>
+#include "LensNameCheck.h"
 #include "LensfunCalibration.h"
+#include "LineIndex.h"
+#include "WholeFile.h"
+#include "XmlText.h"
+
+#include <Common/PrintableText.h>
+#include <Lenticor/LTArchiveVerification.h>
+#include <Lenticor/LTLenticor.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -25,27 +31,39 @@ struct ElementError : std::runtime_error {
     pugi::xml_node element;
 };
 
-// Line and column (1-based) of a byte offset into `text`.
-SourcePlace placeOf(const std::filesystem::path& file, std::string_view text, std::ptrdiff_t offset) {
-    SourcePlace place{file, 1, 1};
-    if (offset < 0) return {file, 0, 0};
-    const auto end = std::min(static_cast<std::size_t>(offset), text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++place.line;
-            place.column = 1;
-        } else {
-            ++place.column;
-        }
-    }
-    return place;
-}
+// The document is parsed without decoding references: names and numbers
+// decode their own (XmlText.h), so that a reference to U+0000 cannot cut a
+// name short unseen.
+constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_escapes;
 
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
+}
+
+// The one text an element holds: its references decoded (CDATA is taken as
+// it stands), blanks around it trimmed. A name split by markup or holding an
+// element is refused, as is one that the archive would not give back as it is
+// (LensNameCheck.h): the archive never stores a name other than the file's.
+std::string nameText(const pugi::xml_node& element) {
+    const std::string tag = std::string("<") + element.name() + ">";
+    pugi::xml_node text;
+    for (const pugi::xml_node child : element.children()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+            throw ElementError(element, tag + " holds markup; a name is text only");
+        if (text) throw ElementError(element, tag + " is split by markup (a comment?); a name is one text");
+        text = child;
+    }
+    std::optional<std::string> decoded =
+        !text ? std::string() : text.type() == pugi::node_cdata ? std::string(text.value()) : decodeXmlText(text.value());
+    if (!decoded) throw ElementError(element, tag + " holds a character reference beyond Unicode");
+    const std::string name(trimmed(*decoded));
+    if (name.empty()) throw ElementError(element, "empty " + tag);
+    if (auto problem = lensNameProblem(name))
+        throw ElementError(element, tag + " \"" + common::printableText(name) + "\" " + *problem);
+    return name;
 }
 
 // The text of the last `name` child without a lang attribute: localised names
@@ -56,9 +74,7 @@ std::string untranslatedText(const pugi::xml_node& lens, const char* name) {
     for (const pugi::xml_node child : lens.children(name))
         if (!child.attribute("lang")) chosen = child;
     if (!chosen) throw ElementError(lens, std::string("<lens> without an untranslated <") + name + ">");
-    const std::string_view text = trimmed(chosen.child_value());
-    if (text.empty()) throw ElementError(chosen, std::string("empty <") + name + ">");
-    return std::string(text);
+    return nameText(chosen);
 }
 
 // <focal value=.../> or <focal min=... max=.../>; a lone min is a prime, while
@@ -199,16 +215,69 @@ LTLens lensFromElement(const pugi::xml_node& element) {
     lens.setModel(untranslatedText(element, "model"));
     setCalibrations(element, lens);
     setRanges(element, lens);
+    // A number no lens can have would make the archive one that every
+    // program refuses as damaged; the lens is refused here instead.
+    if (auto problem = LTLensPlausibilityProblem(lens)) throw ElementError(element, "implausible lens: " + *problem);
     return lens;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& text) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) return "is a directory";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::strerror(errno);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return "read error";
+// One database file parsed, its lenses not yet converted.
+struct ParsedFile {
+    std::filesystem::path file;
+    LineIndex lines{std::string_view()};
+    pugi::xml_document document;
+    pugi::xml_node root;
+    std::size_t lensCount = 0;
+
+    SourcePlace placeOf(std::ptrdiff_t offset) const {
+        if (offset < 0) return {file, 0, 0};
+        const LineIndex::Position position = lines.at(static_cast<std::size_t>(offset));
+        return {file, position.line, position.column};
+    }
+};
+
+std::optional<ImportFailure> parseFile(const std::filesystem::path& file, ParsedFile& parsed) {
+    std::string text;
+    if (auto problem = readWholeFile(file, text)) return ImportFailure{{file}, "cannot read: " + *problem};
+    parsed.file = file;
+    parsed.lines = LineIndex(text);
+    const pugi::xml_parse_result result = parsed.document.load_buffer(text.data(), text.size(), kParseOptions);
+    if (!result)
+        return ImportFailure{parsed.placeOf(result.offset), std::string("malformed XML: ") + result.description()};
+    parsed.root = parsed.document.document_element();
+    if (std::string_view(parsed.root.name()) != "lensdatabase")
+        return ImportFailure{parsed.placeOf(parsed.root.offset_debug()),
+                             "not a lensfun database: the root element is <" +
+                                 common::printableText(parsed.root.name()) + ">"};
+    for ([[maybe_unused]] const pugi::xml_node element : parsed.root.children("lens")) ++parsed.lensCount;
+    return std::nullopt;
+}
+
+// Refuses, before any lens is converted, a database that one archive cannot hold.
+std::optional<ImportFailure> checkLensCount(const ParsedFile& parsed, std::size_t lensesBefore) {
+    const std::size_t total = lensesBefore + parsed.lensCount;
+    if (total <= LTLenticor::maxLenses) return std::nullopt;
+    return ImportFailure{{parsed.file}, "the database holds " + std::to_string(total) +
+                                            " lenses up to this file; one archive holds at most " +
+                                            std::to_string(LTLenticor::maxLenses)};
+}
+
+// Appends the lenses of `parsed` to `database`, or nothing at all on failure.
+std::optional<ImportFailure> convertFile(const ParsedFile& parsed, LensDatabase& database) {
+    LensDatabase read;
+    read.lenses.reserve(parsed.lensCount);
+    read.places.reserve(parsed.lensCount);
+    try {
+        for (const pugi::xml_node element : parsed.root.children("lens")) {
+            read.lenses.push_back(lensFromElement(element));
+            read.places.push_back(parsed.placeOf(element.offset_debug()));
+        }
+    } catch (const ElementError& error) {
+        return ImportFailure{parsed.placeOf(error.element.offset_debug()), error.what()};
+    }
+    std::move(read.lenses.begin(), read.lenses.end(), std::back_inserter(database.lenses));
+    std::move(read.places.begin(), read.places.end(), std::back_inserter(database.places));
+    ++database.fileCount;
     return std::nullopt;
 }
 
@@ -223,50 +292,55 @@ std::string SourcePlace::text() const {
 std::string ImportFailure::text() const { return place.text() + ": " + reason; }
 
 std::optional<ImportFailure> importLensfunFile(const std::filesystem::path& file, LensDatabase& database) {
-    std::string text;
-    if (auto problem = readWholeFile(file, text)) return ImportFailure{{file}, "cannot read: " + *problem};
-
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
-    if (!parsed)
-        return ImportFailure{placeOf(file, text, parsed.offset),
-                             std::string("malformed XML: ") + parsed.description()};
-    const pugi::xml_node root = document.document_element();
-    if (std::string_view(root.name()) != "lensdatabase")
-        return ImportFailure{placeOf(file, text, root.offset_debug()),
-                             "not a lensfun database: the root element is <" + std::string(root.name()) + ">"};
-
-    LensDatabase read;
-    try {
-        for (const pugi::xml_node element : root.children("lens")) {
-            read.lenses.push_back(lensFromElement(element));
-            read.places.push_back(placeOf(file, text, element.offset_debug()));
-        }
-    } catch (const ElementError& error) {
-        return ImportFailure{placeOf(file, text, error.element.offset_debug()), error.what()};
-    }
-    std::move(read.lenses.begin(), read.lenses.end(), std::back_inserter(database.lenses));
-    std::move(read.places.begin(), read.places.end(), std::back_inserter(database.places));
-    ++database.fileCount;
-    return std::nullopt;
+    ParsedFile parsed;
+    if (auto failure = parseFile(file, parsed)) return failure;
+    if (auto failure = checkLensCount(parsed, database.lenses.size())) return failure;
+    return convertFile(parsed, database);
 }
 
-ImportResult importLensfunDirectory(const std::filesystem::path& directory) {
+LensfunFileList listLensfunFiles(const std::filesystem::path& directory) {
     std::error_code error;
     if (!std::filesystem::is_directory(directory, error))
         return {{}, ImportFailure{{directory}, error ? error.message() : "not a directory"}};
 
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".xml" && !it->is_directory()) files.push_back(it->path());
+    LensfunFileList list;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() != ".xml") continue;
+        // A directory is passed over; anything else is read as a file, and
+        // what cannot be (a symbolic link loop, a FIFO) fails the import then.
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) list.files.push_back(it->path());
+    }
     if (error) return {{}, ImportFailure{{directory}, "cannot list: " + error.message()}};
-    if (files.empty()) return {{}, ImportFailure{{directory}, "no *.xml files"}};
-    std::sort(files.begin(), files.end());
+    if (list.files.empty()) return {{}, ImportFailure{{directory}, "no *.xml files"}};
+    std::sort(list.files.begin(), list.files.end());
+    return list;
+}
+
+ImportResult importLensfunFiles(const std::vector<std::filesystem::path>& files) {
+    // Every file is parsed and its lenses counted before any is converted.
+    std::vector<std::unique_ptr<ParsedFile>> parsedFiles;
+    std::size_t lensCount = 0;
+    for (const std::filesystem::path& file : files) {
+        auto parsed = std::make_unique<ParsedFile>();
+        if (auto failure = parseFile(file, *parsed)) return {{}, std::move(failure)};
+        if (auto failure = checkLensCount(*parsed, lensCount)) return {{}, std::move(failure)};
+        lensCount += parsed->lensCount;
+        parsedFiles.push_back(std::move(parsed));
+    }
 
     ImportResult result;
-    for (const std::filesystem::path& file : files)
-        if (auto failure = importLensfunFile(file, result.database)) return {{}, std::move(failure)};
+    result.database.lenses.reserve(lensCount);
+    result.database.places.reserve(lensCount);
+    for (const auto& parsed : parsedFiles)
+        if (auto failure = convertFile(*parsed, result.database)) return {{}, std::move(failure)};
     return result;
+}
+
+ImportResult importLensfunDirectory(const std::filesystem::path& directory) {
+    LensfunFileList list = listLensfunFiles(directory);
+    if (list.failure) return {{}, std::move(list.failure)};
+    return importLensfunFiles(list.files);
 }
 
 } // namespace lenticor::import

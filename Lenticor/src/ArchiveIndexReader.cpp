@@ -68,6 +68,15 @@ std::string_view ArchiveIndexReader::takeText(std::size_t length) {
 bool ArchiveIndexReader::nextEntry(ArchiveEntryView& entry) {
     while (remaining_ > 0) {
         --remaining_;
+        if (blockAt_ == block_.size() && reader_.exhausted()) {
+            // Past the end of the file every entry reads as zeros: start 0,
+            // size 0, no names. One stands for all the rest, since no query
+            // answers differently for a repeat of an entry it has seen; a
+            // damaged count of 65535 then costs one entry, not 65535.
+            remaining_ = 0;
+            entry = {};
+            return true;
+        }
         entry.lensStart = takeU32();
         entry.lensSize = takeU32();
         const std::uint16_t length = takeU16();

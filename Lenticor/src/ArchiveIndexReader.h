@@ -42,7 +42,9 @@ public:
     bool isEmpty() const { return remaining_ == 0; }
 
     // The next entry whose text is valid UTF-8, or nothing once the entry count
-    // is used up. Entries that are not valid UTF-8 are passed over.
+    // is used up. Entries that are not valid UTF-8 are passed over. Once the
+    // file is used up, the zero entry that every remaining one reads as is
+    // given once and ends the walk.
     std::optional<ArchiveEntry> nextEntry();
     // The same without copying the names; false once the entry count is used up.
     bool nextEntry(ArchiveEntryView& entry);

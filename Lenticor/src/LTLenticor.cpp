@@ -4,6 +4,7 @@
 
 #include "ArchiveBuilder.h"
 #include "ArchiveIndexReader.h"
+#include "ArchiveVerifier.h"
 #include "FuzzyScorer.h"
 #include "MakerCollation.h"
 #include "UnicodeText.h"
@@ -179,3 +180,5 @@ std::optional<std::vector<LTLensEntry>> LTLenticor::lensesWithMaker(const std::o
         return std::nullopt;
     }
 }
+
+LTArchiveVerification LTLenticor::verifyArchive() const { return verifyArchiveFile(lcpFile_); }

@@ -2,21 +2,29 @@
 
 #include <bit>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lenticor::detail {
 
 StdioReader::StdioReader(const std::optional<std::string>& path) {
     if (!path || path->empty() || path->find('\0') != std::string::npos) return;
-    file_.reset(std::fopen(path->c_str(), "rb"));
-    if (!file_) return;
-    // fopen accepts a directory on this platform; reading it only fails later.
+    // Opened without blocking and kept only when it is a regular file: a FIFO
+    // would wait for a writer and a device is no archive.
+    const int descriptor = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return;
     struct stat status {};
-    if (fstat(fileno(file_.get()), &status) != 0 || S_ISDIR(status.st_mode)) {
-        file_.reset();
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
         return;
     }
-    if (S_ISREG(status.st_mode) && status.st_size > 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
+    file_.reset(::fdopen(descriptor, "rb"));
+    if (!file_) {
+        ::close(descriptor);
+        return;
+    }
+    if (status.st_size > 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
 }
 
 void StdioReader::read(unsigned char* bytes, std::size_t length) {

@@ -15,11 +15,11 @@ namespace lenticor::detail {
 class StdioReader {
 public:
     // Opens `path` for binary reading. Not open when the path is absent, empty
-    // or holds a NUL byte, or names something that cannot be read as a file.
+    // or holds a NUL byte, or names anything but a readable regular file.
     explicit StdioReader(const std::optional<std::string>& path);
 
     bool isOpen() const { return file_ != nullptr; }
-    // The size the file had when it was opened; 0 for what is not a regular file.
+    // The size the file had when it was opened.
     std::uint64_t fileSize() const { return fileSize_; }
 
     std::uint16_t readU16();
@@ -31,6 +31,10 @@ public:
     void read(unsigned char* bytes, std::size_t length);
 
     void seek(std::uint32_t offset);
+
+    // True after a short read or a failed seek: every value reads as zero
+    // until the next successful seek.
+    bool exhausted() const { return exhausted_; }
 
 private:
     struct FileCloser {

@@ -36,6 +36,9 @@ std::array<float, N> termsOf(const std::optional<std::vector<float>>& terms) {
 
 template <std::size_t N>
 std::array<float, N> mix(const std::array<float, N>& a, const std::array<float, N>& b, float t) {
+    // On a calibrated point the calibration itself, unchanged (an infinite
+    // term stays infinite instead of turning NaN).
+    if (t == 0) return a;
     std::array<float, N> result{};
     for (std::size_t i = 0; i < N; ++i) result[i] = a[i] + (b[i] - a[i]) * t;
     return result;

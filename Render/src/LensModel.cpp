@@ -1,9 +1,21 @@
 #include <Render/LensModel.h>
 
+#include <Common/NumberText.h>
+#include <Lenticor/LTArchiveVerification.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace render {
+
+std::optional<std::string> unusableTerms(std::span<const float> terms) {
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        // Written so that NaN fails too.
+        if (!(std::fabs(terms[i]) <= LTLargestPlausibleTerm))
+            return "term " + std::to_string(i) + " is " +
+                   (std::isnan(terms[i]) ? std::string("nan") : common::decimalText(common::shortestDecimal(terms[i])));
+    return std::nullopt;
+}
 
 float distortionFactor(const DistortionTerms& model, float ru) {
     const auto& k = model.terms;

@@ -1,6 +1,8 @@
 #include <Render/Render.h>
 
+#include <Common/NumberText.h>
 #include <Common/RawKinds.h>
+#include <Lenticor/LTArchiveVerification.h>
 
 #include <Render/LensCorrection.h>
 #include <Render/LensInterpolation.h>
@@ -14,6 +16,10 @@
 
 #include <limits>
 #include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace render {
 namespace {
@@ -48,11 +54,30 @@ std::string layoutProblem(const DVKRawDevelop& develop) {
     return {};
 }
 
+// Why the interpolated terms of one kind of correction cannot be applied.
+std::optional<std::string> refusedCorrection(std::string_view kind, std::span<const float> terms, float focal) {
+    auto problem = unusableTerms(terms);
+    if (!problem) return std::nullopt;
+    return "the lens's " + std::string(kind) + " correction at " + common::decimalText(common::shortestDecimal(focal)) +
+           " mm cannot be applied: " + *problem + ", where a calibration's terms are finite and within ±" +
+           common::decimalText(LTLargestPlausibleTerm);
+}
+
 // The lens corrections on the picture in linear sRGB, in lensfun's order.
-void correctLens(LinearImage& picture, const LensSettings& settings, RenderSummary& summary) {
+// Terms that are not finite or absurdly large (a damaged calibration) are
+// refused before anything is applied: the caller fails the rendering rather
+// than write a picture warped by garbage.
+std::optional<std::string> correctLens(LinearImage& picture, const LensSettings& settings, RenderSummary& summary) {
     const auto vignetting = interpolateVignetting(settings.lens, settings.focal, settings.aperture, settings.distance);
     const auto distortion = interpolateDistortion(settings.lens, settings.focal);
     const auto tca = interpolateTca(settings.lens, settings.focal);
+    if (vignetting)
+        if (auto refused = refusedCorrection("vignetting", vignetting->terms, settings.focal)) return refused;
+    if (distortion)
+        if (auto refused = refusedCorrection("distortion", distortion->terms, settings.focal)) return refused;
+    if (tca)
+        if (auto refused = refusedCorrection("TCA", tca->terms, settings.focal)) return refused;
+
     if (vignetting) {
         correctVignetting(picture, *vignetting);
         summary.vignettingCorrected = true;
@@ -62,6 +87,7 @@ void correctLens(LinearImage& picture, const LensSettings& settings, RenderSumma
         summary.distortionCorrected = distortion.has_value();
         summary.tcaCorrected = tca.has_value();
     }
+    return std::nullopt;
 }
 
 RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
@@ -98,7 +124,7 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
 
     if (request.lens) {
         report(progress, 0.65, "lens corrections");
-        correctLens(picture, *request.lens, summary);
+        if (auto refused = correctLens(picture, *request.lens, summary)) return failed(std::move(*refused));
     }
 
     report(progress, 0.85, "orientation");

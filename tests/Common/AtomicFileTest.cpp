@@ -161,6 +161,73 @@ TEST_F(AtomicFileTest, AWriteCutShortByTheFileSystemKeepsTheTarget) {
     EXPECT_EQ(names(), std::vector<std::string>{"old.bin"});
 }
 
+TEST_F(AtomicFileTest, NamesUpToTheLimitOfAComponentAreWritable) {
+    // 255 bytes is the longest name a component may have; the temporary name
+    // beside it must not be longer than the name itself allows.
+    const std::string accented = [] {
+        std::string text;
+        for (int i = 0; i < 127; ++i) text += "\xC3\xA9";  // é, two bytes each
+        return text + "x";
+    }();
+    for (const std::string& name : {std::string(255, 'n'), std::string(245, 'n'), accented, std::string("a")}) {
+        ASSERT_LE(name.size(), 255u);
+        AtomicFile file(at(name).string(), {.syncToDisk = false});
+        ASSERT_TRUE(file.valid()) << name.size() << ": " << file.error();
+        const std::string temporary = fs::path(file.temporaryPath()).filename().string();
+        EXPECT_LE(temporary.size(), 40u) << temporary;
+        // The start of the name, cut between characters, says whose it is.
+        const std::string hint = temporary.substr(1, temporary.find('-') - 1);
+        EXPECT_EQ(name.compare(0, hint.size(), hint), 0) << temporary;
+        EXPECT_LE(hint.size(), 16u);
+        EXPECT_NE(static_cast<unsigned char>(temporary[hint.size() + 1]) & 0xC0, 0x80u) << "no half character";
+        ASSERT_TRUE(file.write(bytesOf("long")) && file.commit()) << file.error();
+        EXPECT_EQ(contentOf(at(name)), "long");
+        fs::remove(at(name));
+    }
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(AtomicFileTest, FilesCompletedTogetherAreAllKeptWhenOneCannotBeCompleted) {
+    writeText(at("big.bin"), "old big");
+    writeText(at("small.bin"), "old small");
+    // The small file fits under the limit, the big one does not: the failure
+    // must come before either is renamed, so both old files stay.
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = original;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    AtomicFile small(at("small.bin").string(), {.syncToDisk = false});
+    AtomicFile big(at("big.bin").string(), {.syncToDisk = false});
+    const bool smallComplete = small.write(bytesOf("new small")) && small.complete();
+    const bool bigComplete = big.write(std::vector<std::uint8_t>(65536, 7)) && big.complete();
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(smallComplete) << small.error();
+    EXPECT_FALSE(bigComplete);
+    EXPECT_NE(big.error().find(at("big.bin").string()), std::string::npos) << big.error();
+    EXPECT_TRUE(big.temporaryPath().empty());
+    {
+        AtomicFile dropped = std::move(small);  // completed, never committed: removed
+    }
+    EXPECT_EQ(contentOf(at("big.bin")), "old big");
+    EXPECT_EQ(contentOf(at("small.bin")), "old small");
+    EXPECT_EQ(names(), (std::vector<std::string>{"big.bin", "small.bin"}));
+
+    // Completed, then committed: both in place.
+    AtomicFile first(at("big.bin").string(), {.syncToDisk = false});
+    AtomicFile second(at("small.bin").string(), {.syncToDisk = false});
+    ASSERT_TRUE(first.write(bytesOf("new big")) && second.write(bytesOf("new small")));
+    ASSERT_TRUE(first.complete() && second.complete());
+    EXPECT_EQ(contentOf(at("big.bin")), "old big");
+    ASSERT_TRUE(first.commit() && second.commit()) << first.error() << second.error();
+    EXPECT_EQ(contentOf(at("big.bin")), "new big");
+    EXPECT_EQ(contentOf(at("small.bin")), "new small");
+    EXPECT_EQ(names(), (std::vector<std::string>{"big.bin", "small.bin"}));
+}
+
 TEST_F(AtomicFileTest, WithoutReplacingAnExistingNameIsRefusedAndKept) {
     writeText(at("taken.bin"), "old");
     writeText(at("outside.txt"), "precious");

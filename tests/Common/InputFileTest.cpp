@@ -26,6 +26,8 @@ TEST(InputFile, NamesWhyAPathIsNoReadableFile) {
     fs::create_symlink(scratch.path() / "nowhere", scratch.path() / "dangling.raw");
     fs::create_symlink(scratch.path() / "folder", scratch.path() / "folder-link");
     ASSERT_EQ(::mkfifo((scratch.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("loop-b", scratch.path() / "loop-a");
+    fs::create_symlink("loop-a", scratch.path() / "loop-b");
 
     const struct {
         fs::path path;
@@ -40,6 +42,8 @@ TEST(InputFile, NamesWhyAPathIsNoReadableFile) {
         {scratch.path() / "folder-link", "is a directory"},
         {scratch.path() / "pipe", "not a regular file"},
         {"/dev/null", "not a regular file"},
+        {scratch.path() / "loop-a", "Too many levels of symbolic links"},
+        {"", "no such file"},
     };
     for (const auto& c : cases) EXPECT_EQ(common::inputFileProblem(c.path), c.problem) << c.path;
 }

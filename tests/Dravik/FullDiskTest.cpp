@@ -1,6 +1,7 @@
 // Previews written while the file system cuts writes short, as a full disk
 // does (a file size limit in a child process): the preview and its companion
-// keep their old content whole, and no temporary file stays behind.
+// keep their old content whole, no temporary file stays behind, and the
+// failure names the file system's reason.
 
 #include "ChildProcess.h"
 #include "DngFixtures.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,36 +40,45 @@ protected:
 
     void writeOldFiles() const {
         directory.writeFile("x.jpg", asBytes("an older preview"));
-        directory.writeFile("x", asBytes("an older companion"));
+        directory.writeFile("x", oldCompanion);
     }
 
     common::ScratchDirectory directory;
     fs::path raw, preview, companion;
     Bytes newPreview;
+    const Bytes oldCompanion{3, 0, 0, 0};
 };
 
-// The preview needs more room than the companion's four bytes, so some limits
-// stop only the preview: the companion is then replaced, whole.
-TEST_F(FullDiskPreview, SaveEmbeddedJpegKeepsOldFilesWhole) {
+// The preview and its companion are written as a pair: whatever the limit
+// stops (some stop only the preview, the companion's four bytes would still
+// fit), neither old file is replaced, and the failure is the file system's.
+TEST_F(FullDiskPreview, SaveEmbeddedJpegKeepsBothOldFilesWhole) {
     const Bytes newCompanion{0, 0, 0, 0};
-    const struct {
-        std::uint64_t limit;
-        bool companionFits;
-    } cases[] = {{0, false}, {3, false}, {4, true}, {newPreview.size() / 2, true}, {newPreview.size() - 1, true}};
-    for (const auto& c : cases) {
+    for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{4}, newPreview.size() / 2,
+                                      newPreview.size() - 1}) {
         writeOldFiles();
-        EXPECT_EQ(runWithFileSizeLimit(c.limit, [&] {
-                      DVKRawDevelop develop;
-                      if (!develop.setupWithRawFile(raw.string())) return false;
-                      develop.saveEmbeddedJPEG(preview.string());
-                      return true;
-                  }),
+        EXPECT_EQ(runWithFileSizeLimit(limit,
+                                       [&] {
+                                           DVKRawDevelop develop;
+                                           if (!develop.setupWithRawFile(raw.string())) return false;
+                                           const DVKPreviewOutcome outcome =
+                                               develop.saveEmbeddedJPEGWithOutcome(preview.string());
+                                           ChildChecks check;
+                                           check.expect(outcome.status == DVKPreviewStatus::WriteFailed,
+                                                        "the write fails");
+                                           check.expect(outcome.message.find(preview.string()) != std::string::npos,
+                                                        "the message names the preview");
+                                           check.expect(outcome.message.find(std::strerror(EFBIG)) != std::string::npos,
+                                                        "the message gives the file system's reason");
+                                           check.expect(outcome.companion == DVKCompanionStatus::NotWritten,
+                                                        "no companion");
+                                           return check.passed();
+                                       }),
                   0)
-            << "limit " << c.limit;
-        EXPECT_EQ(readFileBytes(preview), asBytes("an older preview")) << "limit " << c.limit;
-        EXPECT_EQ(readFileBytes(companion), c.companionFits ? newCompanion : asBytes("an older companion"))
-            << "limit " << c.limit;
-        EXPECT_EQ(directory.fileNames(), (std::vector<std::string>{"raw.dng", "x", "x.jpg"})) << "limit " << c.limit;
+            << "limit " << limit;
+        EXPECT_EQ(readFileBytes(preview), asBytes("an older preview")) << "limit " << limit;
+        EXPECT_EQ(readFileBytes(companion), oldCompanion) << "limit " << limit;
+        EXPECT_EQ(directory.fileNames(), (std::vector<std::string>{"raw.dng", "x", "x.jpg"})) << "limit " << limit;
     }
 
     // With room for the whole preview both files are replaced.
@@ -74,8 +86,7 @@ TEST_F(FullDiskPreview, SaveEmbeddedJpegKeepsOldFilesWhole) {
     EXPECT_EQ(runWithFileSizeLimit(newPreview.size(), [&] {
                   DVKRawDevelop develop;
                   if (!develop.setupWithRawFile(raw.string())) return false;
-                  develop.saveEmbeddedJPEG(preview.string());
-                  return true;
+                  return develop.saveEmbeddedJPEGWithOutcome(preview.string()).companion == DVKCompanionStatus::Written;
               }),
               0);
     EXPECT_EQ(readFileBytes(preview), newPreview);
@@ -91,7 +102,7 @@ TEST_F(FullDiskPreview, ClassMethodKeepsTheOldPreviewWhole) {
                   0)
             << "limit " << limit;
         EXPECT_EQ(readFileBytes(preview), asBytes("an older preview")) << "limit " << limit;
-        EXPECT_EQ(readFileBytes(companion), asBytes("an older companion")) << "limit " << limit;
+        EXPECT_EQ(readFileBytes(companion), oldCompanion) << "limit " << limit;
         EXPECT_EQ(directory.fileNames(), (std::vector<std::string>{"raw.dng", "x", "x.jpg"})) << "limit " << limit;
     }
 }

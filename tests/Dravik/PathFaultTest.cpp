@@ -54,6 +54,11 @@ TEST_F(PathFaults, UnreadableRawFileIsRefused) {
         check.expect(!locked.setupWithRawFile(at("locked.dng").string()), "setupWithRawFile refuses");
         check.expect(!DVKRawDevelop::unpackThumbFromRawFile(at("locked.dng").string(), at("thumb.jpg").string()),
                      "unpackThumbFromRawFile refuses");
+        const DVKPreviewOutcome outcome =
+            DVKRawDevelop::unpackThumbFromRawFileWithOutcome(at("locked.dng").string(), at("thumb.jpg").string());
+        check.expect(outcome.status == DVKPreviewStatus::CannotOpenRaw, "the raw file cannot be opened");
+        check.expect(outcome.message.find("Permission denied") != std::string::npos, "the system's reason");
+        check.expect(outcome.message.find("locked.dng") != std::string::npos, "the file named");
         return check.passed();
     });
     EXPECT_EQ(status, 0);
@@ -69,7 +74,9 @@ TEST_F(PathFaults, PreviewWritersLeaveAnUnwritableDirectoryAsItWas) {
         ChildChecks check;
         DVKRawDevelop develop;
         check.expect(develop.setupWithRawFile(raw.string()), "the raw file opens");
-        develop.saveEmbeddedJPEG((locked / "x.jpg").string());
+        const DVKPreviewOutcome outcome = develop.saveEmbeddedJPEGWithOutcome((locked / "x.jpg").string());
+        check.expect(outcome.status == DVKPreviewStatus::WriteFailed, "the write fails");
+        check.expect(outcome.message.find("Permission denied") != std::string::npos, "the system's reason");
         check.expect(DVKRawDevelop::unpackThumbFromRawFile(raw.string(), (locked / "y.jpg").string()),
                      "the preview is unpacked though it cannot be written");
         return check.passed();
@@ -89,14 +96,15 @@ TEST_F(PathFaults, DirectoriesWhereFilesBelong) {
     EXPECT_FALSE(DVKRawDevelop::unpackThumbFromRawFile(directory.path().string(), at("new.jpg").string()));
     EXPECT_FALSE(fs::exists(at("new.jpg")));
 
-    // A preview path that is a directory stays one; the companion is still written.
+    // A preview path that is a directory stays one, and its companion goes
+    // unwritten with it.
     {
         DVKRawDevelop develop;
         ASSERT_TRUE(develop.setupWithRawFile(raw.string()));
         develop.saveEmbeddedJPEG(at("shots.jpg").string());
         EXPECT_TRUE(fs::is_directory(at("shots.jpg")));
         EXPECT_TRUE(fs::is_empty(at("shots.jpg")));
-        EXPECT_EQ(readFileBytes(at("shots")), (Bytes{0, 0, 0, 0}));
+        EXPECT_FALSE(fs::exists(at("shots")));
     }
     // A companion path that is a directory stays one; the preview is still written.
     {
@@ -112,8 +120,7 @@ TEST_F(PathFaults, DirectoriesWhereFilesBelong) {
     EXPECT_TRUE(fs::is_empty(at("thumb.jpg")));
 
     // Leftover temporaries of failed writes would show here.
-    EXPECT_EQ(directory.fileNames(),
-              (std::vector<std::string>{"raw.dng", "shots", "shots.jpg", "thumb.jpg", "x", "x.jpg"}));
+    EXPECT_EQ(directory.fileNames(), (std::vector<std::string>{"raw.dng", "shots.jpg", "thumb.jpg", "x", "x.jpg"}));
 }
 
 TEST_F(PathFaults, NamesBeyondAsciiWorkEverywhere) {

@@ -158,7 +158,7 @@ TEST_F(Preview, CompanionNeverOverwritesThePreviewOrTheRawFile) {
 TEST_F(Preview, ReplacesOldFilesWholeAndLeavesNoTemporaryFiles) {
     const JpegPreview preview{64, 48, true, false};
     directory.writeFile("x.jpg", asBytes("an older preview"));
-    directory.writeFile("x", asBytes("an older companion"));
+    directory.writeFile("x", Bytes{8, 0, 0, 0});  // an earlier companion
 
     DVKRawDevelop develop;
     ASSERT_TRUE(develop.setupWithRawFile(writeRaw(dngWithPreview(preview)).string()));

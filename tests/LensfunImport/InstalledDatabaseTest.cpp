@@ -77,6 +77,10 @@ TEST_F(InstalledDatabase, ArchiveHoldsEveryLensAndFindsRealNames) {
     const LTArchiveOutcome outcome = catalogue.archiveLensesWithOutcome(database_->lenses);
     ASSERT_TRUE(outcome.written()) << outcome.message;
     EXPECT_EQ(archiveEntryCount(archive), elements);
+    // Every number lensfun gives is plausible to the verification.
+    const LTArchiveVerification verification = catalogue.verifyArchive();
+    EXPECT_TRUE(verification.valid()) << verification.message;
+    EXPECT_EQ(verification.lensCount, elements);
 
     // Names as the cameras write them into their raw files.
     const struct {

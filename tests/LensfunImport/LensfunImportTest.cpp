@@ -160,6 +160,113 @@ TEST_F(LensfunImport, LensesThatCannotBeConvertedAreReportedAtTheirElement) {
     }
 }
 
+// Numbers that are finite but no lens's would make an archive every program
+// refuses as damaged: the lens is refused at its <lens> element.
+TEST_F(LensfunImport, ImplausibleNumbersAreRefusedAtTheirLens) {
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {R"(<focal min="1e30" max="1e31"/>)", "implausible lens: minFocal is 1e+30"},
+        {R"(<aperture min="0.01" max="22"/>)", "implausible lens: minAperture is 0.01"},
+        {R"(<calibration><tca model="linear" focal="24" kr="5000"/></calibration>)",
+         "implausible lens: TCA model 1 of 1 has term 0 = 5000"},
+        {R"(<calibration><vignetting model="pa" focal="24" aperture="4" distance="-10"/></calibration>)",
+         "implausible lens: vignetting model 1 of 1's distance is -10"},
+    };
+    for (const auto& c : cases) {
+        const ScratchDirectory scratch;
+        writeText(scratch.path() / "lens.xml", lensFileWithLine("        " + c.line));
+        const ImportResult result = importLensfunDirectory(scratch.path());
+        ASSERT_TRUE(result.failure.has_value()) << c.line;
+        EXPECT_EQ(result.failure->place.line, 2u) << c.line;
+        EXPECT_NE(result.failure->reason.find(c.reason), std::string::npos) << result.failure->text();
+    }
+}
+
+// A name the archive would give back as another name is refused at its
+// element, and the whole import with it: never a changed name in the archive.
+TEST_F(LensfunImport, NamesTheArchiveWouldChangeAreRefusedAtTheirElement) {
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {"<maker>Ac#;me</maker>", "<maker> \"Ac#;me\" holds \"#;\""},
+        {"<model>Zoom #; 50mm</model>", "holds \"#;\""},
+        {"<model>A&#0;B</model>", "\"A\\x00B\" holds a NUL character"},
+        {"<model>A&#x000;B</model>", "holds a NUL character"},
+        {"<model>A&#9;B</model>", "control character U+0009"},
+        {"<model>A\x01" "B</model>", "control character U+0001"},
+        {"<maker>A&#x7F;</maker>", "control character U+007F"},
+        {"<model>A&#x85;B</model>", "control character U+0085"},
+        {"<model>A&#xD800;B</model>", "is not valid UTF-8"},
+        {"<model>A\xff</model>", "is not valid UTF-8"},
+        {"<model>A&#x110000;B</model>", "character reference beyond Unicode"},
+        {"<model>A<!-- note -->B</model>", "split by markup"},
+        {"<model>A<b/>B</model>", "holds markup"},
+    };
+    for (const auto& c : cases) {
+        const ScratchDirectory scratch;
+        writeText(scratch.path() / "lens.xml", lensFileWithLine("        " + c.line));
+        const ImportResult result = importLensfunDirectory(scratch.path());
+        ASSERT_TRUE(result.failure.has_value()) << c.line;
+        EXPECT_EQ(result.failure->place.line, static_cast<std::size_t>(kFaultyLine)) << c.line;
+        EXPECT_NE(result.failure->reason.find(c.reason), std::string::npos) << result.failure->text();
+        EXPECT_TRUE(result.database.lenses.empty()) << c.line;
+    }
+}
+
+// References decode to what they stand for, CDATA stands as written, and a
+// lone '&' is text: the name is exactly what the file says.
+TEST_F(LensfunImport, NamesAreWhatTheFileSays) {
+    const struct {
+        std::string line;
+        std::string model;
+    } cases[] = {
+        {"<model>A &amp; B &lt;1&gt; &quot;x&quot; &apos;y&apos;</model>", "A & B <1> \"x\" 'y'"},
+        {"<model>&#xD6;l &#214;l &#x1F4F7;</model>", "\u00D6l \u00D6l \U0001F4F7"},
+        {"<model><![CDATA[A &amp; <B>]]></model>", "A &amp; <B>"},
+        {"<model>  Tele &amp; Macro  </model>", "Tele & Macro"},
+        {"<model>Lone & ampersand &unknown;</model>", "Lone & ampersand &unknown;"},
+    };
+    for (const auto& c : cases) {
+        const ScratchDirectory scratch;
+        writeText(scratch.path() / "lens.xml", lensFileWithLine("        " + c.line));
+        const ImportResult result = importLensfunDirectory(scratch.path());
+        ASSERT_FALSE(result.failure.has_value()) << result.failure->text();
+        ASSERT_EQ(result.database.lenses.size(), 1u);
+        EXPECT_EQ(result.database.lenses[0].model(), c.model) << c.line;
+    }
+}
+
+// The count is known once the files are parsed: a database beyond one
+// archive is refused before any lens is converted (the broken lens of the
+// first file is never reached).
+TEST_F(LensfunImport, TooManyLensesAreRefusedBeforeAnyLensIsConverted) {
+    const auto lenses = [](std::size_t count) {
+        std::string text = "<lensdatabase>\n";
+        for (std::size_t i = 0; i < count; ++i)
+            text += "<lens><maker>Acme</maker><model>Lens " + std::to_string(i) + "</model></lens>\n";
+        return text + "</lensdatabase>\n";
+    };
+    std::string first = lenses(65000);
+    first.insert(first.find("<lens>"), "<lens><maker>Acme</maker><model>Broken</model>"
+                                       "<calibration><distortion model=\"cubic\" focal=\"24\"/></calibration></lens>\n");
+    writeText(directory.path() / "a.xml", first);
+    writeText(directory.path() / "b.xml", lenses(535));
+    const ImportResult result = importLensfunDirectory(directory.path());
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->place.file.filename(), "b.xml");
+    EXPECT_EQ(result.failure->reason, "the database holds 65536 lenses up to this file; one archive holds at most 65535");
+    EXPECT_TRUE(result.database.lenses.empty());
+
+    // One lens fewer fits, and then the broken lens is found.
+    writeText(directory.path() / "b.xml", lenses(534));
+    const ImportResult fits = importLensfunDirectory(directory.path());
+    ASSERT_TRUE(fits.failure.has_value());
+    EXPECT_NE(fits.failure->reason.find("unknown distortion model"), std::string::npos) << fits.failure->text();
+}
+
 TEST_F(LensfunImport, DirectoryWithoutDatabaseFilesIsAFailure) {
     writeText(directory.path() / "notes.txt", "not a database");
     const ImportResult empty = importLensfunDirectory(directory.path());

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -71,6 +72,37 @@ TEST_F(PathFaults, DirectoriesWhereFilesBelong) {
     const auto imported = importLensfunDirectory(database);
     EXPECT_FALSE(imported.failure) << imported.failure->text();
     EXPECT_EQ(imported.database.fileCount, 2u);
+}
+
+// What is named like a database file but is no readable file fails the
+// import with its name and reason, looked at before it is opened: a FIFO
+// never makes the import wait, a symbolic link loop never throws.
+TEST_F(PathFaults, EntriesThatAreNoFileFailTheImportWithoutWaiting) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"fifo.xml", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"loop.xml",
+         [](const fs::path& p) {
+             fs::create_symlink("loop2.xml", p);
+             fs::create_symlink(p.filename(), p.parent_path() / "loop2.xml");
+         },
+         "Too many levels of symbolic links"},
+        {"gone.xml", [](const fs::path& p) { fs::create_symlink("nowhere.xml", p); }, "no such file"},
+        {"null.xml", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const common::ScratchDirectory scratch;
+        writeLensfunFixture(scratch.path());
+        c.make(scratch.path() / c.name);
+        const auto imported = importLensfunDirectory(scratch.path());
+        ASSERT_TRUE(imported.failure.has_value()) << c.name;
+        EXPECT_EQ(imported.failure->place.file.filename(), c.name) << imported.failure->text();
+        EXPECT_EQ(imported.failure->reason, std::string("cannot read: ") + c.reason) << c.name;
+        EXPECT_TRUE(imported.database.lenses.empty());
+    }
 }
 
 TEST_F(PathFaults, NamesBeyondAsciiWorkEverywhere) {

@@ -5,7 +5,14 @@
 
 #include <Render/LensCorrection.h>
 
+#include <Lenticor/LTArchiveVerification.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +116,65 @@ TEST_F(RenderTest, CorrectsVignettingOnlyWhenTheApertureIsKnown) {
     ASSERT_TRUE(unknownAperture.picture.has_value()) << unknownAperture.outcome.error;
     EXPECT_FALSE(unknownAperture.outcome.summary.vignettingCorrected);
     EXPECT_LT(unknownAperture.picture->pixel(0, 0)[1] + 20, unknownAperture.picture->pixel(kWidth / 2, kHeight / 2)[1]);
+}
+
+// A damaged calibration never warps the picture: terms that are not finite or
+// absurdly large fail the rendering with the kind of correction named, and
+// nothing is written.
+TEST_F(RenderTest, RefusesCorrectionTermsThatAreNotFiniteOrAbsurd) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    LTLensCalibTCAAttr tca;
+    tca.setModel(1);
+    tca.setFocal(30);
+    LTLensCalibVignettingAttr vignetting;
+    vignetting.setModel(1);
+    vignetting.setFocal(30);
+    vignetting.setAperture(4);
+    vignetting.setDistance(10);
+    const struct {
+        const char* kind;
+        std::function<void(LTLens&, float)> damage;
+    } kinds[] = {
+        {"distortion", [](LTLens& lens, float bad) { lens.setDistortionCorr(std::vector{poly3At(30, bad)}); }},
+        {"TCA",
+         [&](LTLens& lens, float bad) {
+             tca.setTerms(std::vector{1.0f, bad});
+             lens.setTcaCorr(std::vector{tca});
+         }},
+        {"vignetting",
+         [&](LTLens& lens, float bad) {
+             vignetting.setTerms(std::vector{bad});
+             lens.setVignettingCorr(std::vector{vignetting});
+         }},
+    };
+    const struct {
+        float value;
+        const char* shown;
+    } values[] = {{nan, "nan"}, {inf, "inf"}, {-inf, "-inf"}, {1e30f, "1e+30"}, {-1001, "-1001"}};
+    const DngDescription d = linearDng(straightGrid(kWidth, kHeight, 10));
+    for (const auto& kind : kinds)
+        for (const auto& value : values) {
+            LensSettings lens;
+            kind.damage(lens.lens, value.value);
+            lens.focal = 30;
+            lens.aperture = 4;
+            const auto rendered = render(d, lens);
+            EXPECT_FALSE(rendered.outcome.ok) << kind.kind << " " << value.shown;
+            EXPECT_NE(rendered.outcome.error.find(std::string("the lens's ") + kind.kind + " correction at 30 mm"),
+                      std::string::npos)
+                << rendered.outcome.error;
+            EXPECT_NE(rendered.outcome.error.find(std::string(" is ") + value.shown), std::string::npos)
+                << rendered.outcome.error;
+            EXPECT_FALSE(std::filesystem::exists(output())) << kind.kind << " " << value.shown;
+        }
+
+    // The largest plausible term is still applied.
+    LensSettings edge;
+    kinds[0].damage(edge.lens, -LTLargestPlausibleTerm);
+    edge.focal = 30;
+    const auto rendered = render(d, edge);
+    EXPECT_TRUE(rendered.outcome.ok) << rendered.outcome.error;
+    EXPECT_TRUE(rendered.outcome.summary.distortionCorrected);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace platform;
@@ -19,7 +21,7 @@ using namespace std::chrono_literals;
 using tests::sharebridge::ExtensionFixture;
 namespace helpers = tests::helpers;
 
-enum class Kind { JPEG, PNG, Undecodable, MemoryImage, Text, Nothing, Failure };
+enum class Kind { JPEG, PNG, Undecodable, Fifo, MemoryImage, Text, Nothing, Failure };
 
 struct Attachment {
     Kind kind;
@@ -50,6 +52,10 @@ const Scenario scenarios[] = {
      {{Kind::JPEG, "a.jpg"}, {Kind::Undecodable, "broken.jpg"}, {Kind::PNG, "c.png"}},
      {}, "Edit 3 Photos", "Batch Edit", "batch"},
     {"same name twice", {{Kind::JPEG, "x/same.jpg"}, {Kind::PNG, "y/same.jpg"}}, {}, "Edit 2 Photos", "Batch Edit", "batch"},
+    // Never opened, so nothing waits for a writer: no preview in its slot, no copy.
+    {"a FIFO among the images",
+     {{Kind::JPEG, "a.jpg"}, {Kind::Fifo, "pipe.jpg"}, {Kind::PNG, "c.png"}},
+     {}, "Edit 3 Photos", "Batch Edit", "batch"},
     {"name left from an earlier import",
      {{Kind::JPEG, "a.jpg"}, {Kind::PNG, "b.png"}},
      {{"a.jpg", "earlier import"}}, "Edit 2 Photos", "Batch Edit", "batch"},
@@ -68,6 +74,11 @@ protected:
             undecodable.insert(path.string());
             helpers::writeBytes(path, "\xFF\xD8\xFF\xE0 damaged");
             return ItemProvider::forFile(path);
+        case Kind::Fifo:
+            undecodable.insert(path.string());
+            notCopied.insert(path.string());
+            EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            return ItemProvider::forFile(path);
         case Kind::MemoryImage:
             return ItemProvider::forImage(std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4, 255)));
         case Kind::Text: return ItemProvider::forData({'h', 'i'}, std::string(types::plainText));
@@ -78,6 +89,7 @@ protected:
     }
 
     std::set<std::string> undecodable;
+    std::set<std::string> notCopied;
 };
 
 TEST_P(ImportScenario, ScreenImportAndLink) {
@@ -122,7 +134,8 @@ TEST_P(ImportScenario, ScreenImportAndLink) {
     tapImport();
     // The first file of each name is copied unless the name was already taken.
     std::map<std::string, std::string> expectedFiles = s.leftFromEarlierImport;
-    for (const URL& url : urls) expectedFiles.try_emplace(url.lastPathComponent(), contentOf(url.path()));
+    for (const URL& url : urls)
+        if (!notCopied.count(url.path())) expectedFiles.try_emplace(url.lastPathComponent(), contentOf(url.path()));
     std::vector<std::string> names;
     for (const auto& [name, bytes] : expectedFiles) {
         names.push_back(name);

@@ -1,6 +1,8 @@
 #include "DevelopRoad.h"
 
+#include <Common/InputFile.h>
 #include <Common/NumberText.h>
+#include <Common/OutputClash.h>
 #include <Common/RawKinds.h>
 
 #include "LensStep.h"
@@ -13,7 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -30,18 +32,28 @@ ordered_json lanes(const simd_float4& v) {
         {shortestDecimal(v[0]), shortestDecimal(v[1]), shortestDecimal(v[2]), shortestDecimal(v[3])});
 }
 
-bool allFinite(const simd_float4& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+// Multipliers the rendering can apply: finite, and red, green and blue above 0.
+bool usable(const simd_float4& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]) && v[0] > 0 &&
+           v[1] > 0 && v[2] > 0;
 }
 
+std::string number(float value) { return common::decimalText(shortestDecimal(value)); }
+
+// Why the raw file cannot be set up, judged before the decoder opens it (a
+// FIFO would make it wait) and after it refused.
 std::string whyNotOpened(const std::string& raw) {
-    std::error_code error;
-    const fs::file_status status = fs::status(raw, error);
-    if (!fs::exists(status)) return raw + ": no such file";
-    if (!fs::is_regular_file(status)) return raw + ": not a regular file";
-    std::ifstream probe(raw, std::ios::binary);
-    if (!probe) return raw + ": cannot be read";
+    if (auto problem = common::inputFileProblem(raw))
+        return raw + ": " + (*problem == "is a directory" ? "not a regular file (a directory)" : *problem);
     return raw + ": not a raw file the decoder can open";
+}
+
+// The road writes these; none may be one of its inputs.
+std::optional<std::string> outputOverInput(const RoadOptions& options, const fs::path& outDirectory) {
+    const std::string inputs[] = {options.raw, options.lensArchive};
+    for (const fs::path& output : {outDirectory / kPreviewName, outDirectory / kCompanionName, outDirectory / kRenderingName})
+        if (auto clash = common::outputClashProblem(output.string(), inputs)) return *clash + ": not written over";
+    return std::nullopt;
 }
 
 } // namespace
@@ -50,6 +62,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     const fs::path outDirectory(options.outDirectory);
     if (const auto problem = prepareOutputDirectory(outDirectory))
         return report.fail("output", options.outDirectory + ": " + *problem, kOutputUnwritable);
+    if (const auto clash = outputOverInput(options, outDirectory)) return report.fail("output", *clash, kOutputUnwritable);
 
     DVKRawDevelop develop;
     report.step("develop object", {{"lowestTemperature", shortestDecimal(develop.lowestTemperature())},
@@ -57,7 +70,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
                                    {"lowestTint", shortestDecimal(develop.lowestTint())},
                                    {"highestTint", shortestDecimal(develop.highestTint())}});
 
-    if (!develop.setupWithRawFile(options.raw))
+    if (common::inputFileProblem(options.raw) || !develop.setupWithRawFile(options.raw))
         return report.fail("setup", whyNotOpened(options.raw), kSetupFailed);
     report.step("setup", {{"file", options.raw}, {"opened", true}});
 
@@ -80,17 +93,19 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     const float temperature = chosen ? *options.temperature : asShotTemperature[0];
     const float tint = chosen ? *options.tint : asShotTemperature[1];
     const simd_float4 multipliers = develop.whiteBalanceMultiplierFromKelvinTemperature(temperature, tint);
-    if (chosen && !allFinite(multipliers))
+    if (chosen && !usable(multipliers))
         return report.fail("white balance",
-                           "the camera matrices give no multipliers for " + std::to_string(temperature) + " K, tint " +
-                               std::to_string(tint),
+                           "the camera matrices give no usable multipliers for " + number(temperature) + " K, tint " +
+                               number(tint) + " (" + plainText(lanes(multipliers)) + ")",
                            kNoMultipliers);
     report.step("multipliers", {{"source", chosen ? "chosen" : "as shot"},
                                 {"temperature", shortestDecimal(temperature)},
                                 {"tint", shortestDecimal(tint)},
                                 {"multipliers", lanes(multipliers)}});
 
-    report.step("preview", writePreview(develop, outDirectory));
+    const PreviewResult preview = writePreview(develop, outDirectory);
+    if (preview.failure) return report.fail("preview", *preview.failure, kOutputUnwritable);
+    report.step("preview", preview.fields);
 
     LensLookup lens = lookUpLens(develop, options.lensArchive);
     report.step("lens", lens.fields);
@@ -105,7 +120,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.lens = std::move(lens.lens);
     render.focal = lens.focal;
     render.aperture = lens.aperture;
-    render.pngPath = (outDirectory / "developed.png").string();
+    render.pngPath = (outDirectory / kRenderingName).string();
     const RenderResult rendered = renderReference(render);
     if (!rendered.ok) return report.fail("rendering", rendered.error, kRenderingFailed);
     report.step("rendering", rendered.fields);

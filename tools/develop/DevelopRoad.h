@@ -21,6 +21,7 @@ struct RoadOptions {
 // a lens not found or a file without a preview do not stop it.
 enum ExitStatus : int {
     kRoadComplete = 0,
+    kUnexpectedFailure = 1,  // a fault of the program itself, never a step's
     kWrongArguments = 2,
     kSetupFailed = 3,
     kUnpackFailed = 4,

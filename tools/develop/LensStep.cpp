@@ -1,6 +1,7 @@
 #include "LensStep.h"
 
 #include <Common/NumberText.h>
+#include <Common/PrintableText.h>
 #include <Describe/LensDescription.h>
 #include "NearestCalibrations.h"
 
@@ -15,6 +16,8 @@ namespace develop_road {
 using nlohmann::ordered_json;
 
 namespace {
+
+constexpr const char* kWithoutCorrections = ": rendering without lens corrections";
 
 ordered_json text(const std::optional<std::string>& value) { return value ? ordered_json(*value) : ordered_json(); }
 
@@ -53,19 +56,31 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
     fields["found"] = false;
 
     std::error_code error;
-    if (!std::filesystem::is_regular_file(archivePath, error)) {
-        fields["note"] = "no lens archive at " + archivePath + ": rendering without lens corrections";
+    if (!std::filesystem::exists(std::filesystem::symlink_status(archivePath, error))) {
+        fields["note"] = "no lens archive at " + common::printableText(archivePath) + kWithoutCorrections;
+        return lookup;
+    }
+    // The whole archive is verified before any lookup: the catalogue reads
+    // damage as zeros and would answer with made-up lenses.
+    const LTLenticor catalogue(archivePath);
+    const LTArchiveVerification verification = catalogue.verifyArchive();
+    if (!verification.valid()) {
+        fields["archiveProblem"] = verification.message;
+        fields["note"] = "the lens archive cannot be used: " + verification.message + kWithoutCorrections;
+        return lookup;
+    }
+    if (verification.lensCount == 0) {
+        fields["note"] = std::string("the lens archive holds no lenses") + kWithoutCorrections;
         return lookup;
     }
     if (!names(develop.lensMake()) && !names(develop.lensModel())) {
-        fields["note"] = "the raw file names no lens: rendering without lens corrections";
+        fields["note"] = std::string("the raw file names no lens") + kWithoutCorrections;
         return lookup;
     }
 
-    const LTLenticor catalogue(archivePath);
     std::optional<LTLens> lens = catalogue.findLensWithLensMaker(develop.lensMake(), develop.lensModel());
     if (!lens) {
-        fields["note"] = "no lens of the archive matches: rendering without lens corrections";
+        fields["note"] = std::string("no lens of the archive matches") + kWithoutCorrections;
         return lookup;
     }
     if (!coversFocal(*lens, lookup.focal)) {
@@ -73,7 +88,7 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
                                {"model", text(lens->model())},
                                {"minFocal", common::shortestDecimal(lens->minFocal())},
                                {"maxFocal", common::shortestDecimal(lens->maxFocal())}};
-        fields["note"] = "the best match does not cover the shot's focal length: rendering without lens corrections";
+        fields["note"] = std::string("the best match does not cover the shot's focal length") + kWithoutCorrections;
         return lookup;
     }
     fields["found"] = true;

@@ -18,9 +18,11 @@ struct LensLookup {
 };
 
 // Looks up the lens of an unpacked develop object in the archive at
-// `archivePath`. A missing archive, a file that names no lens, no match, or a
-// best match whose focal range misses the shot's focal length is reported,
-// never a failure; the lens is then not applied.
+// `archivePath`, once the whole archive is verified. A missing archive, one
+// that cannot be used (unreadable, foreign or damaged: `archiveProblem` says
+// what is wrong), an empty one, a file that names no lens, no match, or a best
+// match whose focal range misses the shot's focal length is reported, never a
+// failure; the lens is then not applied.
 LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePath);
 
 } // namespace develop_road

@@ -6,6 +6,11 @@
 
 namespace develop_road {
 
+// What the road writes into its output directory.
+inline constexpr const char* kPreviewName = "preview.jpg";
+inline constexpr const char* kCompanionName = "preview";  // the preview's name without its extension
+inline constexpr const char* kRenderingName = "developed.png";
+
 // Creates `directory` (and its parents) when missing and checks that a file
 // can be created in it. Returns why not, or nothing when it can.
 std::optional<std::string> prepareOutputDirectory(const std::filesystem::path& directory);

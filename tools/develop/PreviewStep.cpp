@@ -1,14 +1,13 @@
 #include "PreviewStep.h"
 
+#include "OutputDirectory.h"
+
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
-
-#include <sys/stat.h>
 
 namespace develop_road {
 
@@ -16,12 +15,6 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
-
-std::optional<std::pair<dev_t, ino_t>> fileIdentity(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return std::make_pair(info.st_dev, info.st_ino);
-}
 
 std::optional<std::int32_t> readCompanion(const fs::path& path) {
     std::error_code error;
@@ -42,38 +35,55 @@ std::string previewKind(const fs::path& path) {
     return "other";
 }
 
+ordered_json companionFields(const DVKPreviewOutcome& outcome) {
+    const fs::path companion = outcome.companionPath;
+    switch (outcome.companion) {
+    case DVKCompanionStatus::Written: {
+        std::error_code error;
+        const auto orientation = readCompanion(companion);
+        return {{"path", companion.string()},
+                {"bytes", fs::file_size(companion, error)},
+                {"orientation", orientation ? ordered_json(*orientation) : ordered_json()}};
+    }
+    case DVKCompanionStatus::Skipped:
+    case DVKCompanionStatus::WriteFailed:
+        return {{"path", companion.string()}, {"skipped", outcome.companionMessage}};
+    case DVKCompanionStatus::NotWritten:
+        break;
+    }
+    return nullptr;
+}
 
 } // namespace
 
-ordered_json writePreview(DVKRawDevelop& develop, const fs::path& outDirectory) {
-    const fs::path preview = outDirectory / "preview.jpg";
-    const fs::path companion = outDirectory / "preview";
-    const auto previewBefore = fileIdentity(preview);
-    const auto companionBefore = fileIdentity(companion);
-    develop.saveEmbeddedJPEG(preview.string());
-    const auto previewAfter = fileIdentity(preview);
-    const auto companionAfter = fileIdentity(companion);
+PreviewResult writePreview(DVKRawDevelop& develop, const fs::path& outDirectory) {
+    const fs::path preview = outDirectory / kPreviewName;
+    const DVKPreviewOutcome outcome = develop.saveEmbeddedJPEGWithOutcome(preview.string());
 
-    ordered_json fields;
-    if (!previewAfter || previewAfter == previewBefore) {
+    PreviewResult result;
+    ordered_json& fields = result.fields;
+    switch (outcome.status) {
+    case DVKPreviewStatus::Written:
+        break;
+    case DVKPreviewStatus::NoPreview:
         fields["written"] = false;
         fields["note"] = "the raw file has no preview the decoder can write";
-        return fields;
+        return result;
+    case DVKPreviewStatus::UnwritableKind:
+        fields["written"] = false;
+        fields["note"] = outcome.message;
+        return result;
+    default:
+        result.failure = outcome.message;
+        return result;
     }
     fields["written"] = true;
     fields["path"] = preview.string();
     fields["kind"] = previewKind(preview);
     std::error_code error;
     fields["bytes"] = fs::file_size(preview, error);
-    if (companionAfter && companionAfter != companionBefore) {
-        const auto orientation = readCompanion(companion);
-        fields["companion"] = {{"path", companion.string()},
-                               {"bytes", fs::file_size(companion, error)},
-                               {"orientation", orientation ? ordered_json(*orientation) : ordered_json()}};
-    } else {
-        fields["companion"] = nullptr;
-    }
-    return fields;
+    fields["companion"] = companionFields(outcome);
+    return result;
 }
 
 } // namespace develop_road

@@ -1,6 +1,7 @@
 #include "RoadReport.h"
 
 #include <Common/NumberText.h>
+#include <Common/PrintableText.h>
 
 #include <utility>
 
@@ -9,7 +10,7 @@ namespace develop_road {
 using nlohmann::ordered_json;
 
 std::string plainText(const ordered_json& value) {
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) return common::printableText(value.get<std::string>());
     if (value.is_null()) return "none";
     if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
     if (value.is_number_float()) return common::decimalText(value.get<double>());
@@ -21,10 +22,10 @@ std::string plainText(const ordered_json& value) {
     if (value.is_object()) {
         std::string fields;
         for (const auto& [name, field] : value.items())
-            fields += (fields.empty() ? "" : ", ") + name + " " + plainText(field);
+            fields += (fields.empty() ? "" : ", ") + common::printableText(name) + " " + plainText(field);
         return fields;
     }
-    return value.dump();
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 namespace {
@@ -82,7 +83,7 @@ void RoadReport::step(std::string_view name, ordered_json fields) {
 }
 
 int RoadReport::fail(std::string_view step, const std::string& message, int exitStatus) {
-    errors_ << "develop: " << step << ": " << message << '\n';
+    errors_ << "develop: " << step << ": " << common::printableText(message) << '\n';
     document_["failure"] = {{"step", step}, {"message", message}, {"exitStatus", exitStatus}};
     return exitStatus;
 }
@@ -91,7 +92,8 @@ void RoadReport::finish() {
     const bool complete = !document_.contains("failure");
     if (json_) {
         document_["complete"] = complete;
-        out_ << document_.dump(2) << '\n';
+        // A name that is not UTF-8 (a damaged archive's) must not stop the document.
+        out_ << document_.dump(2, ' ', false, ordered_json::error_handler_t::replace) << '\n';
     } else if (complete) {
         out_ << "\nroad complete\n";
     }

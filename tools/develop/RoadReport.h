@@ -36,8 +36,9 @@ private:
     nlohmann::ordered_json document_;
 };
 
-// A JSON value as people read it: text bare, null as "none", floats with the
-// shortest decimals, lists in brackets.
+// A JSON value as people read it: text bare with its control characters
+// escaped (a NUL as \x00), null as "none", floats with the shortest
+// decimals, lists in brackets.
 std::string plainText(const nlohmann::ordered_json& value);
 
 } // namespace develop_road

@@ -6,48 +6,58 @@
 #include "DevelopRoad.h"
 #include "RoadReport.h"
 
+#include <Common/NumberParsing.h>
+#include <Common/PrintableText.h>
+
 #include <CLI/CLI.hpp>
 
-#include <cmath>
+#include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
 
-const CLI::Validator finiteNumber(
-    [](const std::string& text) -> std::string {
-        try {
-            std::size_t used = 0;
-            const double value = std::stod(text, &used);
-            if (used == text.size() && std::isfinite(value)) return {};
-        } catch (const std::exception&) {
-        }
-        return "not a finite number: " + text;
-    },
-    "NUMBER");
+using namespace develop_road;
 
-} // namespace
+int wrongArgument(const std::string& message) {
+    std::cerr << "develop: " << common::printableText(message) << '\n';
+    return kWrongArguments;
+}
 
-int main(int argc, char** argv) {
-    using namespace develop_road;
+// The chosen white balance, read the way every program reads numbers: the
+// temperature a positive float, the tint a finite one.
+std::optional<int> readWhiteBalance(const std::optional<std::string>& temperature,
+                                    const std::optional<std::string>& tint, RoadOptions& options) {
+    if (!temperature) return std::nullopt;  // the parser saw to it that both or neither are given
+    const auto kelvin = common::parseFloat(*temperature, common::NumberSign::kPositive);
+    if (!kelvin.value) return wrongArgument("--temperature: " + kelvin.problem);
+    const auto tintValue = common::parseFloat(*tint);
+    if (!tintValue.value) return wrongArgument("--tint: " + tintValue.problem);
+    options.temperature = kelvin.value;
+    options.tint = tintValue.value;
+    return std::nullopt;
+}
+
+int run(int argc, char** argv) {
     RoadOptions options;
     options.raw = DEVELOP_DEFAULT_RAW;
     options.lensArchive = DEVELOP_DEFAULT_ARCHIVE;
     options.outDirectory = "developed";
+    std::optional<std::string> temperature, tint;
 
     CLI::App app{"develop: the road of a raw development, end to end, with a reference rendering"};
     app.add_option("raw", options.raw, "Raw file")->capture_default_str();
     app.add_option("--lenses", options.lensArchive, "Lens archive (lenticor import)")->capture_default_str();
     app.add_option("--out", options.outDirectory, "Directory for the preview and developed.png")
         ->capture_default_str();
-    CLI::Option* temperature =
-        app.add_option("--temperature", options.temperature, "Temperature in kelvin for the multipliers")
-            ->check(finiteNumber)
-            ->check(CLI::PositiveNumber);
-    CLI::Option* tint = app.add_option("--tint", options.tint, "Tint for the multipliers (1: none, higher: greener)")
-                            ->check(finiteNumber);
-    temperature->needs(tint);
-    tint->needs(temperature);
+    CLI::Option* temperatureOption =
+        app.add_option("--temperature", temperature, "Temperature in kelvin for the multipliers (positive)")
+            ->type_name("T");
+    CLI::Option* tintOption =
+        app.add_option("--tint", tint, "Tint for the multipliers (1: none, higher: greener)")->type_name("t");
+    temperatureOption->needs(tintOption);
+    tintOption->needs(temperatureOption);
     app.add_flag("--json", options.json, "Print the road as one JSON document");
 
     try {
@@ -56,10 +66,25 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? 0 : kWrongArguments;
     }
+    if (const auto status = readWhiteBalance(temperature, tint, options)) return *status;
 
     RoadReport report(std::cout, std::cerr, options.json);
     report.begin({{"raw", options.raw}, {"lenses", options.lensArchive}, {"out", options.outDirectory}});
     const int status = walkRoad(options, report);
     report.finish();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing escapes: an exception here is a bug, reported as one.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "develop: unexpected failure: " << common::printableText(error.what()) << '\n';
+    } catch (...) {
+        std::cerr << "develop: unexpected failure\n";
+    }
+    return kUnexpectedFailure;
 }

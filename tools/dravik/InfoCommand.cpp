@@ -1,5 +1,8 @@
 #include "InfoCommand.h"
 
+#include "ExitStatus.h"
+#include "ProgramText.h"
+
 #include <Common/InputFile.h>
 
 #include <Describe/DevelopDescription.h>
@@ -35,8 +38,8 @@ int runInfo(const InfoOptions& options) {
     for (const std::string& path : options.files) {
         DVKRawDevelop developObject;
         if (auto failure = develop(path, developObject)) {
-            std::cerr << "dravik info: " << path << ": " << *failure << '\n';
-            status = 1;
+            printProblem("info", path + ": " + *failure);
+            status = kFailed;
             continue;
         }
         described.push_back(describe(path, developObject));
@@ -44,11 +47,13 @@ int runInfo(const InfoOptions& options) {
 
     if (options.json) {
         // One file: its object; several: an array of the files that could be read.
-        if (options.files.size() > 1) std::cout << described.dump(2) << '\n';
-        else if (!described.empty()) std::cout << described[0].dump(2) << '\n';
+        if (options.files.size() > 1) std::cout << jsonText(described) << '\n';
+        else if (!described.empty()) std::cout << jsonText(described[0]) << '\n';
     } else {
-        for (std::size_t i = 0; i < described.size(); ++i)
-            std::cout << (i > 0 ? "\n" : "") << describeAsText(described[i]);
+        for (std::size_t i = 0; i < described.size(); ++i) {
+            if (i > 0) std::cout << '\n';
+            std::cout << describeAsText(withPrintableText(described[i]));
+        }
     }
     return status;
 }

@@ -1,14 +1,19 @@
 #include "ThumbCommand.h"
 
+#include "ExitStatus.h"
+#include "ProgramText.h"
+
+#include <Common/InputFile.h>
+#include <Common/OutputClash.h>
+#include <Common/PrintableText.h>
+
 #include <Dravik/DVKRawDevelop.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -24,13 +29,6 @@ struct ThumbOptions {
     bool unpackFirst = false;
     bool json = false;
 };
-
-// Identity of a file on disk; a replaced file gets a new one.
-std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return std::make_pair(info.st_dev, info.st_ino);
-}
 
 struct PreviewFile {
     std::string kind;
@@ -50,51 +48,66 @@ PreviewFile inspect(const std::string& path) {
     return file;
 }
 
+int fail(const std::string& message) {
+    printProblem("thumb", message);
+    return kFailed;
+}
+
+// The preview through the develop object (with its companion) or through the
+// class method (without).
+DVKPreviewOutcome extract(const ThumbOptions& options, std::int32_t& orientation) {
+    if (options.noCompanion) return DVKRawDevelop::unpackThumbFromRawFileWithOutcome(options.raw, options.out);
+    DVKRawDevelop develop;
+    DVKPreviewOutcome outcome;
+    outcome.status = DVKPreviewStatus::CannotOpenRaw;
+    if (!develop.setupWithRawFile(options.raw)) {
+        outcome.message = options.raw + ": not a raw file the decoder can open";
+        return outcome;
+    }
+    if (options.unpackFirst && develop.unpack() == nullptr) {
+        outcome.message = options.raw + ": the decoder could not unpack its sensor data";
+        return outcome;
+    }
+    outcome = develop.saveEmbeddedJPEGWithOutcome(options.out);
+    orientation = develop.orientation();
+    return outcome;
+}
+
 int runThumb(const ThumbOptions& options) {
-    const auto before = fileIdentity(options.out);
+    // Judged before anything is opened: a FIFO would make the decoder wait.
+    if (auto problem = common::inputFileProblem(options.raw)) return fail(options.raw + ": " + *problem);
+    const std::string inputs[] = {options.raw};
+    if (auto clash = common::outputClashProblem(options.out, inputs)) return fail(*clash + ": not written over");
+
     std::int32_t orientation = 0;
+    const DVKPreviewOutcome outcome = extract(options, orientation);
+    if (!outcome.written()) return fail(outcome.message);
 
-    if (options.noCompanion) {
-        if (!DVKRawDevelop::unpackThumbFromRawFile(options.raw, options.out)) {
-            std::cerr << "dravik thumb: " << options.raw << ": no preview the decoder can unpack\n";
-            return 1;
-        }
-    } else {
-        DVKRawDevelop develop;
-        if (!develop.setupWithRawFile(options.raw)) {
-            std::cerr << "dravik thumb: " << options.raw << ": not a raw file the decoder can open\n";
-            return 1;
-        }
-        if (options.unpackFirst && develop.unpack() == nullptr) {
-            std::cerr << "dravik thumb: " << options.raw << ": the decoder could not unpack its sensor data\n";
-            return 1;
-        }
-        develop.saveEmbeddedJPEG(options.out);
-        orientation = develop.orientation();
-    }
+    const bool companionWritten = outcome.companion == DVKCompanionStatus::Written;
+    if (!options.noCompanion && !companionWritten)
+        printProblem("thumb", "the companion was not written: " + outcome.companionMessage);
 
-    const auto after = fileIdentity(options.out);
-    const PreviewFile written = after && after != before ? inspect(options.out) : PreviewFile{};
-    if (!after || after == before || written.bytes == 0) {
-        std::cerr << "dravik thumb: " << options.raw << ": no usable preview written to " << options.out << '\n';
-        return 1;
-    }
-
+    const PreviewFile written = inspect(options.out);
     if (options.json) {
         nlohmann::ordered_json j;
         j["file"] = options.raw;
         j["preview"] = options.out;
         j["kind"] = written.kind;
         j["bytes"] = written.bytes;
-        if (options.noCompanion) j["orientation"] = nullptr;
-        else j["orientation"] = orientation;
-        std::cout << j.dump(2) << '\n';
+        j["orientation"] = companionWritten ? nlohmann::ordered_json(orientation) : nlohmann::ordered_json();
+        if (options.noCompanion) {
+            j["companion"] = nullptr;
+        } else {
+            j["companion"] = {{"path", outcome.companionPath}, {"written", companionWritten}};
+            if (!companionWritten) j["companion"]["reason"] = outcome.companionMessage;
+        }
+        std::cout << jsonText(j) << '\n';
     } else {
-        std::cout << options.out << ": " << written.kind << ", " << written.bytes << " bytes";
-        if (!options.noCompanion) std::cout << ", orientation " << orientation;
+        std::cout << common::printableText(options.out) << ": " << written.kind << ", " << written.bytes << " bytes";
+        if (companionWritten) std::cout << ", orientation " << orientation;
         std::cout << '\n';
     }
-    return 0;
+    return kSucceeded;
 }
 
 } // namespace

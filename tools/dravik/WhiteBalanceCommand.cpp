@@ -1,7 +1,12 @@
 #include "WhiteBalanceCommand.h"
 
+#include "ExitStatus.h"
+#include "ProgramText.h"
+
 #include <Common/InputFile.h>
+#include <Common/NumberParsing.h>
 #include <Common/NumberText.h>
+#include <Common/PrintableText.h>
 #include <Common/RawKinds.h>
 
 #include <Dravik/DVKRawDevelop.h>
@@ -9,13 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace dravik::cli {
 
@@ -54,43 +57,55 @@ struct WhiteBalanceRequest {
     bool json = false;
 };
 
-// A user error: the one line to print.
+// A user error: the one line to print, and whether it is the command line's
+// fault (nothing was tried) or the file's.
 struct Problem {
     std::string message;
+    bool badArguments = true;
 };
 
 bool given(const CLI::Option* option) { return option != nullptr && option->count() > 0; }
 
-std::optional<float> finiteNumber(const std::string& text) {
-    float value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<Problem> readNumber(const CLI::Option* option, const std::string& text, std::optional<float>& out) {
+std::optional<Problem> readNumber(const CLI::Option* option, const std::string& text, common::NumberSign sign,
+                                  std::optional<float>& out) {
     if (!given(option)) return std::nullopt;
-    out = finiteNumber(text);
-    if (!out) return Problem{option->get_name() + ": '" + text + "' is not a finite number"};
+    const auto parsed = common::parseFloat(text, sign);
+    if (!parsed.value) return Problem{option->get_name() + ": " + parsed.problem};
+    out = parsed.value;
     return std::nullopt;
 }
 
 std::optional<Problem> readColour(const CLI::Option* option, const std::string& text, std::optional<Colour>& out) {
     if (!given(option)) return std::nullopt;
-    const Problem malformed{option->get_name() + ": '" + text + "' is not three finite numbers R,G,B"};
+    const Problem malformed{option->get_name() + ": '" + common::printableText(text) +
+                            "' is not three finite numbers R,G,B"};
     Colour colour{};
     std::size_t start = 0;
     for (std::size_t lane = 0; lane < colour.size(); ++lane) {
         const std::size_t comma = text.find(',', start);
         const bool last = lane + 1 == colour.size();
         if (last != (comma == std::string::npos)) return malformed;
-        const auto value = finiteNumber(text.substr(start, last ? std::string::npos : comma - start));
+        const auto value = common::parseFloat(text.substr(start, last ? std::string::npos : comma - start)).value;
         if (!value) return malformed;
         colour[lane] = *value;
         start = comma + 1;
     }
     out = colour;
+    return std::nullopt;
+}
+
+// Bounds as the develop object will hold them (a default where none is
+// given) in the right order.
+std::optional<Problem> checkBounds(const WhiteBalanceArguments& args, const WhiteBalanceRequest& request) {
+    const DVKRawDevelop defaults;
+    if (auto problem = common::invertedBoundsProblem(
+            args.lowestTemperatureOption->get_name(), request.lowestTemperature.value_or(defaults.lowestTemperature()),
+            args.highestTemperatureOption->get_name(), request.highestTemperature.value_or(defaults.highestTemperature())))
+        return Problem{*problem};
+    if (auto problem = common::invertedBoundsProblem(
+            args.lowestTintOption->get_name(), request.lowestTint.value_or(defaults.lowestTint()),
+            args.highestTintOption->get_name(), request.highestTint.value_or(defaults.highestTint())))
+        return Problem{*problem};
     return std::nullopt;
 }
 
@@ -105,21 +120,28 @@ std::optional<Problem> readRequest(const WhiteBalanceArguments& args, WhiteBalan
         request.rawDataType = args.type[0] - '0';
     }
 
-    if (auto problem = readNumber(args.temperatureOption, args.temperature, request.temperature)) return problem;
+    using common::NumberSign;
+    if (auto problem = readNumber(args.temperatureOption, args.temperature, NumberSign::kPositive, request.temperature))
+        return problem;
     if (given(args.tintOption)) {
         if (!request.temperature) return Problem{"--tint needs --temperature"};
         std::optional<float> tint;
-        if (auto problem = readNumber(args.tintOption, args.tint, tint)) return problem;
+        if (auto problem = readNumber(args.tintOption, args.tint, NumberSign::kAny, tint)) return problem;
         request.tint = *tint;
     }
     if (auto problem = readColour(args.rgbOption, args.rgb, request.rgb)) return problem;
     if (auto problem = readColour(args.awbOption, args.awb, request.awb)) return problem;
-    if (auto problem = readNumber(args.lowestTemperatureOption, args.lowestTemperature, request.lowestTemperature))
+    if (auto problem = readNumber(args.lowestTemperatureOption, args.lowestTemperature, NumberSign::kPositive,
+                                  request.lowestTemperature))
         return problem;
-    if (auto problem = readNumber(args.highestTemperatureOption, args.highestTemperature, request.highestTemperature))
+    if (auto problem = readNumber(args.highestTemperatureOption, args.highestTemperature, NumberSign::kPositive,
+                                  request.highestTemperature))
         return problem;
-    if (auto problem = readNumber(args.lowestTintOption, args.lowestTint, request.lowestTint)) return problem;
-    if (auto problem = readNumber(args.highestTintOption, args.highestTint, request.highestTint)) return problem;
+    if (auto problem = readNumber(args.lowestTintOption, args.lowestTint, NumberSign::kAny, request.lowestTint))
+        return problem;
+    if (auto problem = readNumber(args.highestTintOption, args.highestTint, NumberSign::kAny, request.highestTint))
+        return problem;
+    if (auto problem = checkBounds(args, request)) return problem;
 
     if (!request.file && !request.temperature && !request.rgb && !request.awb)
         return Problem{"nothing to do: give a FILE, --temperature, --rgb or --awb"};
@@ -133,7 +155,7 @@ std::optional<Problem> openAndUnpack(const std::string& path, DVKRawDevelop& dev
     else if (!develop.setupWithRawFile(path)) reason = "not a raw file the decoder can open";
     else if (develop.unpack() == nullptr) reason = "the decoder could not unpack its sensor data";
     if (reason.empty()) return std::nullopt;
-    return Problem{path + ": " + reason};
+    return Problem{path + ": " + reason, false};
 }
 
 ordered_json number(float value) { return common::shortestDecimal(value); }
@@ -212,16 +234,16 @@ void printAsText(const ordered_json& j, const std::string& prefix = "") {
             continue;
         }
         std::cout << prefix << key << ": ";
-        if (value.is_string()) std::cout << value.get<std::string>();
+        if (value.is_string()) std::cout << common::printableText(value.get<std::string>());
         else if (value.is_null()) std::cout << "(none)";
-        else std::cout << value.dump();
+        else std::cout << value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
         std::cout << '\n';
     }
 }
 
 int fail(const Problem& problem) {
-    std::cerr << "dravik wb: " << problem.message << '\n';
-    return 1;
+    printProblem("wb", problem.message);
+    return problem.badArguments ? kBadArguments : kFailed;
 }
 
 int runWhiteBalance(const WhiteBalanceArguments& args) {
@@ -244,10 +266,10 @@ int runWhiteBalance(const WhiteBalanceArguments& args) {
                      " needs a FILE for its camera matrices (or --type 2 for the display model)"});
 
     const Report report = describe(request, develop);
-    if (request.json) std::cout << report.json.dump(2) << '\n';
+    if (request.json) std::cout << jsonText(report.json) << '\n';
     else printAsText(report.json);
 
-    if (report.noCameraAnswer) return fail({*request.file + ": no usable camera matrices; those values are null"});
+    if (report.noCameraAnswer) return fail({*request.file + ": no usable camera matrices; those values are null", false});
     return 0;
 }
 

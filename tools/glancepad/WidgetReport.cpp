@@ -1,5 +1,6 @@
 #include "WidgetReport.h"
 
+#include <Common/PrintableText.h>
 #include <Platform/Bundle.h>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,11 @@ namespace {
 std::string localized(const std::optional<ui::LocalizedStringKey>& key) {
     if (!key) return "(none)";
     return Bundle::mainBundle().localizedStringForKey(key->key, {});
+}
+
+// The bundle's texts as printed on a line: a control character shown escaped.
+std::string shownLocalized(const std::optional<ui::LocalizedStringKey>& key) {
+    return common::printableText(localized(key));
 }
 
 // Lengths without trailing zeros: 170, 31.7.
@@ -40,7 +46,7 @@ std::string familyText(WidgetFamily family) {
 void printTitle(const ui::PlacedView& placed, std::ostream& out) {
     const ui::TextFit& fit = *placed.text;
     out << "    title \"";
-    for (std::size_t i = 0; i < fit.lines.size(); ++i) out << (i ? " / " : "") << fit.lines[i];
+    for (std::size_t i = 0; i < fit.lines.size(); ++i) out << (i ? " / " : "") << common::printableText(fit.lines[i]);
     out << "\": " << frameText(placed.frame) << ", " << fit.lines.size() << (fit.lines.size() == 1 ? " line" : " lines")
         << " at " << number(fit.pointSize) << " pt (" << ui::fontFaceName(placed.environment.font) << ")"
         << (fit.truncated ? ", truncated" : "") << '\n';
@@ -50,8 +56,8 @@ void printTitle(const ui::PlacedView& placed, std::ostream& out) {
 
 void printConfiguration(const WidgetConfiguration& configuration, const Answers& answers, std::ostream& out) {
     out << "widget: " << configuration.kind() << '\n';
-    out << "  display name: " << localized(configuration.configurationDisplayName()) << '\n';
-    out << "  description: " << localized(configuration.description()) << '\n';
+    out << "  display name: " << shownLocalized(configuration.configurationDisplayName()) << '\n';
+    out << "  description: " << shownLocalized(configuration.description()) << '\n';
     for (WidgetFamily family : configuration.supportedFamilies()) out << "  family: " << familyText(family) << '\n';
     out << "placeholder: " << iso8601String(answers.placeholder.date) << '\n';
     out << "snapshot: " << iso8601String(answers.snapshot.date) << '\n';
@@ -85,7 +91,8 @@ void printConfigurationJSON(const WidgetConfiguration& configuration, const Answ
         {"snapshot", {{"date", iso8601String(answers.snapshot.date)}}},
         {"timeline", {{"entries", entries}, {"policy", describe(answers.timeline.policy)}}},
     };
-    out << report.dump(2) << '\n';
+    // JSON escapes control characters itself; bytes that are not UTF-8 become U+FFFD instead of an exception.
+    out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 void printLayout(const PlacedWidget& widget, std::ostream& out) {

@@ -3,6 +3,8 @@
 
 #include "WidgetReport.h"
 
+#include <Common/OutputClash.h>
+#include <Common/PrintableText.h>
 #include <Glancepad/Glancepad.h>
 #include <Platform/Bundle.h>
 #include <Platform/WidgetHost.h>
@@ -11,11 +13,17 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <iostream>
 
 using namespace platform;
+using common::printableText;
 
 namespace {
+
+// Exit statuses (docs/glancepad.md).
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
 
 struct Options {
     std::string language;
@@ -62,10 +70,19 @@ int run(const Options& options) {
     for (const std::string& tap : options.taps) {
         const auto point = parsePoint(tap);
         if (!point) {
-            std::cerr << "glancepad: --tap " << tap << ": expected X,Y in points, e.g. 40,48\n";
-            return 2;
+            std::cerr << "glancepad: --tap " << printableText(tap) << ": expected X,Y in points, e.g. 40,48\n";
+            return kBadArguments;
         }
         taps.push_back(*point);
+    }
+    // The snapshot must not replace a file the widget reads (its tables, its icons).
+    if (!options.snapshot.empty()) {
+        std::vector<std::string> inputs;
+        for (const auto& file : Bundle::mainBundle().resourceFiles()) inputs.push_back(file.string());
+        if (const auto clash = common::outputClashProblem(options.snapshot, inputs)) {
+            std::cerr << "glancepad: --snapshot: " << printableText(*clash) << ": not written over\n";
+            return kFailed;
+        }
     }
 
     const GlancepadBundle bundle;
@@ -82,28 +99,29 @@ int run(const Options& options) {
     }
     if (answers.timeline.entries.empty()) {
         std::cerr << "glancepad: the timeline has no entry to show\n";
-        return 1;
+        return kFailed;
     }
     // The home screen shows the timeline's first entry.
     const auto widget = layoutWidget(answers.timeline.entries.front().view, family);
     if (!widget) {
         std::cerr << "glancepad: the family " << widgetFamilyName(family) << " does not exist on this phone\n";
-        return 1;
+        return kFailed;
     }
     if (options.layout) glancepad::cli::printLayout(*widget, std::cout);
     int status = 0;
     if (!options.snapshot.empty()) {
-        if (writeSnapshotPNG(*widget, options.snapshot, options.scale)) {
-            std::cout << "snapshot: " << options.snapshot << " (" << widget->size.width * options.scale << " x "
-                      << widget->size.height * options.scale << " pixels)\n";
+        Error failure;
+        if (writeSnapshotPNG(*widget, options.snapshot, options.scale, &failure)) {
+            std::cout << "snapshot: " << printableText(options.snapshot) << " (" << widget->size.width * options.scale
+                      << " x " << widget->size.height * options.scale << " pixels)\n";
         } else {
-            std::cerr << "glancepad: cannot write the snapshot " << options.snapshot << '\n';
-            status = 1;
+            std::cerr << "glancepad: no snapshot written: " << printableText(failure.description) << '\n';
+            status = kFailed;
         }
     }
     for (std::size_t i = 0; i < taps.size(); ++i) {
         const auto link = linkAt(*widget, taps[i]);
-        std::cout << "tap " << options.taps[i] << ": "
+        std::cout << "tap " << printableText(options.taps[i]) << ": "
                   << (link ? "opens " + link->absoluteString() : std::string("no link")) << '\n';
     }
     return status;
@@ -123,11 +141,18 @@ int main(int argc, char** argv) {
     app.add_option("--tap", options.taps, "Tap at X,Y (points from the widget's top-left corner)");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
+    } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "glancepad: " << error.what() << '\n';
-        return 2;
+        std::cerr << "glancepad: " << printableText(error.what()) << '\n';
+        return kBadArguments;
     }
-    return run(options);
+    try {
+        return run(options);
+    } catch (const std::exception& failure) {
+        std::cerr << "glancepad: " << printableText(failure.what()) << '\n';
+    } catch (...) {
+        std::cerr << "glancepad: an unknown failure\n";
+    }
+    return kFailed;
 }

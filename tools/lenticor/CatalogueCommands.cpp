@@ -1,6 +1,8 @@
 #include "CatalogueCommands.h"
 
 #include "ArchiveFile.h"
+
+#include <Common/PrintableText.h>
 #include <Describe/LensDescription.h>
 
 #include <Lenticor/LTLenticor.h>
@@ -9,6 +11,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lenticor::cli {
@@ -28,17 +31,24 @@ int fail(const std::string& verb, const std::string& message) {
     return 1;
 }
 
-// The archive's own problem, or the library's "nothing" for a file that went
-// away between the check and the query.
-int unreadable(const std::string& verb, const std::string& archive) {
-    return fail(verb, archive + ": " + archiveProblem(archive).value_or("cannot be read"));
+std::string quoted(const std::string& text) { return "\"" + common::printableText(text) + "\""; }
+
+// The archive's own problem, or nothing when it is whole and plausible.
+std::optional<int> refuseDamaged(const std::string& verb, const std::string& archive) {
+    if (auto problem = archiveProblem(archive)) return fail(verb, common::printableText(archive) + ": " + *problem);
+    return std::nullopt;
+}
+
+// The library's "nothing" for a file that went away between the check and the query.
+int vanished(const std::string& verb, const std::string& archive) {
+    return fail(verb, common::printableText(archive) + ": cannot be read any more");
 }
 
 int runMakers(const QueryOptions& options) {
-    if (archiveProblem(options.archive)) return unreadable("makers", options.archive);
+    if (auto refused = refuseDamaged("makers", options.archive)) return *refused;
     const auto makers = LTLenticor(options.archive).allMakers();
-    if (!makers) return unreadable("makers", options.archive);
-    if (makers->empty()) return fail("makers", options.archive + ": the archive holds no lenses");
+    if (!makers) return vanished("makers", options.archive);
+    if (makers->empty()) return fail("makers", common::printableText(options.archive) + ": the archive holds no lenses");
     if (options.json) {
         std::cout << nlohmann::ordered_json(*makers).dump(2) << '\n';
     } else {
@@ -48,12 +58,12 @@ int runMakers(const QueryOptions& options) {
 }
 
 int runLenses(const QueryOptions& options) {
-    if (archiveProblem(options.archive)) return unreadable("lenses", options.archive);
+    if (auto refused = refuseDamaged("lenses", options.archive)) return *refused;
     const auto lenses = LTLenticor(options.archive).lensesWithMaker(options.maker);
-    if (!lenses) return unreadable("lenses", options.archive);
+    if (!lenses) return vanished("lenses", options.archive);
     if (lenses->empty())
-        return fail("lenses", options.archive + ": no lenses of maker \"" + options.maker +
-                                  "\" (makers are matched exactly; see `lenticor makers`)");
+        return fail("lenses", common::printableText(options.archive) + ": no lenses of maker " + quoted(options.maker) +
+                                  " (makers are matched exactly; see `lenticor makers`)");
     if (options.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const LTLensEntry& entry : *lenses) list.push_back(describeEntry(entry));
@@ -65,11 +75,11 @@ int runLenses(const QueryOptions& options) {
 }
 
 int runFind(const QueryOptions& options) {
-    if (archiveProblem(options.archive)) return unreadable("find", options.archive);
+    if (auto refused = refuseDamaged("find", options.archive)) return *refused;
     const auto lens = LTLenticor(options.archive).findLensWithLensMaker(options.maker, options.model);
     if (!lens)
-        return fail("find", options.archive + ": no lens matches maker \"" + options.maker + "\" and model \"" +
-                                options.model + "\"");
+        return fail("find", common::printableText(options.archive) + ": no lens matches maker " + quoted(options.maker) +
+                                " and model " + quoted(options.model));
     if (options.json)
         std::cout << describeLens(*lens).dump(2) << '\n';
     else

@@ -1,5 +1,7 @@
 #include "ImportCommand.h"
 
+#include <Common/OutputClash.h>
+#include <Common/PrintableText.h>
 #include <LensfunImport/LensfunImport.h>
 
 #include <Lenticor/LTLenticor.h>
@@ -9,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lenticor::cli {
 
@@ -20,21 +23,30 @@ struct ImportOptions {
     bool json = false;
 };
 
+int refuse(const std::string& message) {
+    std::cerr << "lenticor import: " << common::printableText(message) << '\n';
+    return 1;
+}
+
 int runImport(const ImportOptions& options) {
-    const import::ImportResult imported = import::importLensfunDirectory(options.directory);
-    if (imported.failure) {
-        std::cerr << "lenticor import: " << imported.failure->text() << '\n';
-        return 1;
-    }
+    const import::LensfunFileList list = import::listLensfunFiles(options.directory);
+    if (list.failure) return refuse(list.failure->text());
+    // Checked before any work: the archive must not replace one of the files it is made from.
+    std::vector<std::string> inputs;
+    for (const auto& file : list.files) inputs.push_back(file.string());
+    if (auto clash = common::outputClashProblem(options.archive, inputs))
+        return refuse(*clash + ": not written");
+
+    const import::ImportResult imported = import::importLensfunFiles(list.files);
+    if (imported.failure) return refuse(imported.failure->text());
     const import::LensDatabase& database = imported.database;
 
     const LTArchiveOutcome outcome = LTLenticor(options.archive).archiveLensesWithOutcome(database.lenses);
     if (!outcome.written()) {
-        std::cerr << "lenticor import: " << options.archive << ": not written: " << outcome.message;
+        std::string message = options.archive + ": not written: " + outcome.message;
         if (outcome.lensIndex && *outcome.lensIndex < database.places.size())
-            std::cerr << " (the lens at " << database.places[*outcome.lensIndex].text() << ")";
-        std::cerr << '\n';
-        return 1;
+            message += " (the lens at " + database.places[*outcome.lensIndex].text() + ")";
+        return refuse(message);
     }
 
     if (options.json) {

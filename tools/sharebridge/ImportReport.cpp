@@ -1,46 +1,63 @@
 #include "ImportReport.h"
 
-#include <set>
+#include <Common/PrintableText.h>
+#include <Platform/FileManager.h>
+
 #include <string>
 
 namespace sharebridge::cli {
 namespace {
 
-bool present(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+using common::printableText;
+
+std::string shown(const platform::URL& url) {
+    return printableText(url.isFileURL() ? url.path() : url.absoluteString());
 }
 
-std::filesystem::path destinationOf(const std::filesystem::path& directory, const platform::URL& url) {
-    return directory / url.lastPathComponent();
+// Why the extension made no copy of `url` at all: it copies only files, under
+// a name that stays one entry inside the hand-off directory.
+std::string whySkipped(const platform::URL& url) {
+    if (!url.isFileURL()) return "not a file";
+    return "the name \"" + printableText(url.lastPathComponent()) + "\" cannot name a file in the hand-off directory";
 }
 
 } // namespace
 
-ImportReport::ImportReport(std::optional<std::filesystem::path> directory, std::vector<platform::URL> received)
-    : directory_(std::move(directory)), received_(std::move(received)) {
-    for (const auto& url : received_)
-        existedBefore_.push_back(directory_ && present(destinationOf(*directory_, url)));
+ImportReport::ImportReport(std::optional<std::filesystem::path> directory) : directory_(std::move(directory)) {
+    platform::FileManager::defaultManager().setCopyObserver(
+        [this](const platform::URL& source, const platform::URL& destination,
+               const std::optional<platform::Error>& error) {
+            std::lock_guard lock(mutex_);
+            copies_.push_back({source, destination, error});
+        });
 }
 
-void ImportReport::print(std::ostream& out) const {
-    if (!directory_) {
-        out << "no shared container: nothing copied\n";
-        return;
+ImportReport::~ImportReport() { platform::FileManager::defaultManager().setCopyObserver(nullptr); }
+
+std::size_t ImportReport::print(const std::vector<platform::URL>& received, std::ostream& out) const {
+    std::lock_guard lock(mutex_);
+    std::size_t copied = 0;
+    // The extension copies in the order it received the files and skips some:
+    // each received file takes the next copy made of it, if any.
+    std::size_t next = 0;
+    for (const platform::URL& url : received) {
+        if (!directory_) {
+            out << "not copied: " << shown(url) << " (no shared container to copy into)\n";
+            continue;
+        }
+        if (next == copies_.size() || !(copies_[next].source == url)) {
+            out << "not copied: " << shown(url) << " (" << whySkipped(url) << ")\n";
+            continue;
+        }
+        const Copy& copy = copies_[next++];
+        if (copy.error) {
+            out << "not copied: " << shown(url) << " (" << printableText(copy.error->description) << ")\n";
+        } else {
+            out << "copied: " << shown(url) << " -> " << shown(copy.destination) << '\n';
+            ++copied;
+        }
     }
-    std::set<std::string> taken;
-    for (std::size_t i = 0; i < received_.size(); ++i) {
-        const auto& url = received_[i];
-        const std::string name = url.lastPathComponent();
-        const std::string source = url.isFileURL() ? url.path() : url.absoluteString();
-        const auto destination = destinationOf(*directory_, url);
-        const bool usable = url.isFileURL() && !name.empty() && name != "." && name != ".." && name != "/";
-        const bool copied = usable && !existedBefore_[i] && present(destination) && taken.insert(name).second;
-        if (copied)
-            out << "copied: " << source << " -> " << destination.string() << '\n';
-        else
-            out << "not copied: " << source << '\n';
-    }
+    return copied;
 }
 
 } // namespace sharebridge::cli

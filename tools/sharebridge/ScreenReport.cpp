@@ -1,5 +1,6 @@
 #include "ScreenReport.h"
 
+#include <Common/PrintableText.h>
 #include <Platform/ImageView.h>
 #include <Sharebridge/ActionViewController.h>
 
@@ -21,9 +22,13 @@ void printScreen(const ActionViewController& controller, std::ostream& out) {
     const auto label = controller.titleLabel();
     const auto cancel = controller.cancelButton();
     const auto import = controller.importButton();
-    out << "title: " << (label ? label->text() : "(no label)") << '\n';
-    out << "cancel button: " << (cancel ? cancel->titleForState(ControlState::Normal).value_or("") : "(none)") << '\n';
-    out << "import button: " << (import ? import->titleForState(ControlState::Normal).value_or("") : "(none)") << '\n';
+    // The texts come from the bundle's tables: a control character in one is shown escaped.
+    using common::printableText;
+    out << "title: " << (label ? printableText(label->text()) : "(no label)") << '\n';
+    out << "cancel button: "
+        << (cancel ? printableText(cancel->titleForState(ControlState::Normal).value_or("")) : "(none)") << '\n';
+    out << "import button: "
+        << (import ? printableText(import->titleForState(ControlState::Normal).value_or("")) : "(none)") << '\n';
 
     const auto content = controller.contentView();
     if (!content) return;

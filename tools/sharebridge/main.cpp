@@ -1,15 +1,20 @@
 // sharebridge: starts the photo import extension on the given files the way
 // the system would, drives its main queue, prints the screen, taps a button
-// and prints what was copied, the link it asked to open and its log lines.
+// and prints what was copied (or why not), the link it asked to open and its
+// log lines.
 
 #include "ImportReport.h"
 #include "ScreenReport.h"
 
+#include <Common/InputFile.h>
+#include <Common/OutputClash.h>
+#include <Common/PrintableText.h>
 #include <Platform/Bundle.h>
 #include <Platform/DispatchQueue.h>
 #include <Platform/ExtensionContext.h>
 #include <Platform/ExtensionHost.h>
 #include <Platform/FileManager.h>
+#include <Platform/Image.h>
 #include <Platform/Snapshot.h>
 #include <Platform/SystemLog.h>
 #include <Platform/TypeIdentifier.h>
@@ -19,13 +24,19 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <exception>
 #include <iostream>
 #include <mutex>
 
 using namespace platform;
 using namespace std::chrono_literals;
+using common::printableText;
 
 namespace {
+
+// Exit statuses (docs/sharebridge.md).
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
 
 struct Options {
     std::vector<std::string> files;
@@ -63,33 +74,50 @@ private:
     std::vector<std::string> lines_;
 };
 
-// One attachment per file, then the in-memory images, texts and URLs, each as an item of its own.
-std::optional<std::vector<std::shared_ptr<ExtensionItem>>> buildItems(const Options& options) {
+// One attachment per file, then the in-memory images, texts and URLs, each
+// as an item of its own. A file that cannot be read is shared anyway, as a
+// share sheet may hand over anything; the import then says what became of it.
+std::vector<std::shared_ptr<ExtensionItem>> buildItems(const Options& options,
+                                                       std::vector<std::shared_ptr<const Image>> memoryImages) {
     std::vector<std::shared_ptr<ItemProvider>> attachments;
     for (const auto& file : options.files) {
-        std::error_code ignored;
-        if (!std::filesystem::exists(file, ignored)) std::cerr << "sharebridge: " << file << ": no such file (shared anyway)\n";
+        if (const auto problem = common::inputFileProblem(file))
+            std::cerr << "sharebridge: " << printableText(file) << ": " << *problem << " (shared anyway)\n";
         attachments.push_back(ItemProvider::forFile(file));
     }
-    for (const auto& file : options.memoryImages) {
-        auto image = Image::imageWithContentsOfFile(file);
-        if (!image) {
-            std::cerr << "sharebridge: " << file << ": cannot decode an image to share from memory\n";
-            return std::nullopt;
-        }
-        attachments.push_back(ItemProvider::forImage(std::move(image)));
-    }
+    for (auto& image : memoryImages) attachments.push_back(ItemProvider::forImage(std::move(image)));
     for (const auto& text : options.texts)
         attachments.push_back(ItemProvider::forData({text.begin(), text.end()}, std::string(types::plainText)));
-    for (const auto& text : options.urls) {
-        auto url = URL::URLWithString(text);
-        if (!url) {
-            std::cerr << "sharebridge: " << text << ": not an absolute URL\n";
-            return std::nullopt;
-        }
-        attachments.push_back(ItemProvider::forURL(std::move(*url), std::string(types::image)));
-    }
+    for (const auto& text : options.urls)
+        attachments.push_back(ItemProvider::forURL(*URL::URLWithString(text), std::string(types::image)));
     return std::vector{std::make_shared<ExtensionItem>(std::move(attachments))};
+}
+
+// A URL on the command line that is not absolute.
+std::optional<std::string> argumentProblem(const Options& options) {
+    for (const auto& text : options.urls)
+        if (!URL::URLWithString(text)) return "--url " + printableText(text) + ": not an absolute URL";
+    return std::nullopt;
+}
+
+// The snapshot is never written over one of the program's inputs (the shared
+// files, the in-memory images' files, the bundle's files), by any name.
+std::optional<std::string> snapshotOverInput(const Options& options) {
+    if (options.snapshot.empty()) return std::nullopt;
+    std::vector<std::string> inputs = options.files;
+    inputs.insert(inputs.end(), options.memoryImages.begin(), options.memoryImages.end());
+    for (const auto& file : Bundle(options.bundle, {}).resourceFiles()) inputs.push_back(file.string());
+    if (auto clash = common::outputClashProblem(options.snapshot, inputs))
+        return "--snapshot: " + printableText(*clash) + ": not written over";
+    return std::nullopt;
+}
+
+// Why nothing at all was copied, for the one line that says so.
+std::string whyNothingCopied(const std::vector<URL>& received, bool hasContainer) {
+    if (received.empty()) return "no image file was received";
+    if (!hasContainer) return "no shared container";
+    return received.size() == 1 ? "the image file could not be copied"
+                                : "none of the " + std::to_string(received.size()) + " image files could be copied";
 }
 
 int run(const Options& options) {
@@ -99,33 +127,46 @@ int run(const Options& options) {
     if (!options.container.empty())
         FileManager::defaultManager().setContainerDirectory(ActionViewController::appGroupIdentifier, options.container);
 
-    auto items = buildItems(options);
-    if (!items) return 1;
+    std::vector<std::shared_ptr<const Image>> memoryImages;
+    for (const auto& file : options.memoryImages) {
+        if (const auto problem = common::inputFileProblem(file)) {
+            std::cerr << "sharebridge: --memory-image " << printableText(file) << ": " << *problem << '\n';
+            return kFailed;
+        }
+        auto image = Image::imageWithContentsOfFile(file);
+        if (!image) {
+            std::cerr << "sharebridge: --memory-image " << printableText(file) << ": cannot be decoded as a JPEG, PNG or HEIF picture\n";
+            return kFailed;
+        }
+        memoryImages.push_back(std::move(image));
+    }
     const bool refuse = options.refuseOpen;
-    auto context = std::make_shared<ExtensionContext>(std::move(*items), [refuse](const URL&) { return !refuse; });
+    auto context = std::make_shared<ExtensionContext>(buildItems(options, std::move(memoryImages)),
+                                                      [refuse](const URL&) { return !refuse; });
 
     LogCollector log;
     auto controller = std::make_shared<ActionViewController>();
     std::string error;
     if (!presentExtension(*controller, std::filesystem::path(options.bundle) / "MainInterface.json", context, &error)) {
-        std::cerr << "sharebridge: " << error << '\n';
-        return 1;
+        std::cerr << "sharebridge: " << printableText(error) << '\n';
+        return kFailed;
     }
     auto& queue = MainQueue::main();
     if (!queue.runUntil([&] { return controller->imageURLs().has_value(); }, 60s)) {
         std::cerr << "sharebridge: the attachments did not finish loading\n";
-        return 1;
+        return kFailed;
     }
     controller->view()->layoutIfNeeded();
     sharebridge::cli::printScreen(*controller, std::cout);
 
     int status = 0;
     if (!options.snapshot.empty()) {
-        if (writeSnapshotPNG(*controller->view(), options.snapshot)) {
-            std::cout << "snapshot: " << options.snapshot << '\n';
+        Error failure;
+        if (writeSnapshotPNG(*controller->view(), options.snapshot, 2, &failure)) {
+            std::cout << "snapshot: " << printableText(options.snapshot) << '\n';
         } else {
-            std::cerr << "sharebridge: cannot write the snapshot " << options.snapshot << '\n';
-            status = 1;
+            std::cerr << "sharebridge: no snapshot written: " << printableText(failure.description) << '\n';
+            status = kFailed;
         }
     }
 
@@ -134,13 +175,17 @@ int run(const Options& options) {
         if (auto root = FileManager::defaultManager().containerURLForSecurityApplicationGroupIdentifier(
                 ActionViewController::appGroupIdentifier))
             directory = std::filesystem::path(root->path()) / ActionViewController::importDirectoryName;
-        const sharebridge::cli::ImportReport report(directory, *controller->imageURLs());
+        const sharebridge::cli::ImportReport report(directory);
         std::cout << "tap: import\n";
         controller->importButton()->sendActions();
         // The system answers the link on the main queue; its log line follows.
         queue.runUntil([&] { return log.lines().size() >= 2; }, 10s);
-        report.print(std::cout);
-        for (const URL& url : context->openedURLs()) std::cout << "open: " << url.absoluteString() << '\n';
+        const auto& received = *controller->imageURLs();
+        if (report.print(received, std::cout) == 0) {
+            std::cerr << "sharebridge: nothing copied: " << whyNothingCopied(received, directory.has_value()) << '\n';
+            status = kFailed;
+        }
+        for (const URL& url : context->openedURLs()) std::cout << "open: " << printableText(url.absoluteString()) << '\n';
     } else if (options.tap == "cancel") {
         std::cout << "tap: cancel\n";
         controller->cancelButton()->sendActions();
@@ -148,7 +193,7 @@ int run(const Options& options) {
         std::cout << "request completed: " << (context->isRequestCompleted() ? "yes" : "no") << ", returned items "
                   << context->returnedItems().size() << '\n';
     }
-    for (const std::string& line : log.lines()) std::cout << "log: " << line << '\n';
+    for (const std::string& line : log.lines()) std::cout << "log: " << printableText(line) << '\n';
     return status;
 }
 
@@ -168,6 +213,28 @@ int main(int argc, char** argv) {
     app.add_option("--language", options.language, "Preferred language (en, de)");
     app.add_option("--bundle", options.bundle, "The extension's bundle directory")->check(CLI::ExistingDirectory);
     app.add_flag("--refuse-open", options.refuseOpen, "The system refuses to open the link");
-    CLI11_PARSE(app, argc, argv);
-    return run(options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "sharebridge: " << printableText(error.what()) << '\n';
+        return kBadArguments;
+    }
+    try {
+        if (const auto problem = argumentProblem(options)) {
+            std::cerr << "sharebridge: " << *problem << '\n';
+            return kBadArguments;
+        }
+        if (const auto clash = snapshotOverInput(options)) {
+            std::cerr << "sharebridge: " << *clash << '\n';
+            return kFailed;
+        }
+        return run(options);
+    } catch (const std::exception& failure) {
+        std::cerr << "sharebridge: " << printableText(failure.what()) << '\n';
+    } catch (...) {
+        std::cerr << "sharebridge: an unknown failure\n";
+    }
+    return kFailed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Dravik/DVKPreviewOutcome.h>
 #include <Dravik/Export.h>
 #include <Dravik/SimdTypes.h>
 
@@ -43,8 +44,9 @@ public:
     // cleanup(), so the caller need not keep it alive. A null pointer is refused.
     bool setupWithRawData(std::shared_ptr<const std::vector<std::uint8_t>> data);
 
-    // Opens a raw file by its UTF-8 path. An absent path returns false. Refuses a
-    // second setup like setupWithRawData().
+    // Opens a raw file by its UTF-8 path. An absent path, or one that leads to
+    // no readable regular file (a FIFO is looked at, never opened), returns
+    // false. Refuses a second setup like setupWithRawData().
     bool setupWithRawFile(const std::optional<std::string>& path);
 
     // Unpacks the sensor data and fills every member. Returns the decoder's own
@@ -77,18 +79,32 @@ public:
     // first call on an opened file writes. Nothing happens without a path or a
     // decoder, or when the file has no preview the decoder can unpack.
     //
-    // Both files are replaced atomically: an old file stays whole until the new
-    // one is complete, and stays as it was when the new one cannot be written.
-    // The companion is skipped when it would land on the preview itself (a path
-    // without an extension) or on the raw file being read.
+    // Both files are replaced atomically and as a pair: both are complete
+    // before either takes its name, so a failure (a missing directory, a full
+    // disk) leaves the old files as they were and no new one. Only a regular
+    // file is replaced; a directory, device or FIFO at the path is left alone.
+    // The preview is never written over the raw file being read. The companion
+    // is written only over a free name or an earlier companion (a regular file
+    // of 4 bytes); anything else there, the preview itself (a path without an
+    // extension) or the raw file, is left alone and the preview written alone.
     void saveEmbeddedJPEG(const std::optional<std::string>& path);
 
+    // saveEmbeddedJPEG() saying what became of the preview and its companion,
+    // with the cause of a failure.
+    DVKPreviewOutcome saveEmbeddedJPEGWithOutcome(const std::optional<std::string>& path);
+
     // Opens `rawPath` with a decoder of its own and writes its embedded preview to
-    // `targetThumbJpegFile` (no companion file). True once the preview was
-    // unpacked, even if it could not be written; false for an absent path or a
-    // file without a preview the decoder can unpack.
+    // `targetThumbJpegFile` (no companion file), as saveEmbeddedJPEG() writes it.
+    // True once the preview was unpacked, even if it could not be written; false
+    // for an absent path, a path that leads to no readable regular file, or a file
+    // without a preview the decoder can unpack.
     static bool unpackThumbFromRawFile(const std::optional<std::string>& rawPath,
                                        const std::optional<std::string>& targetThumbJpegFile);
+
+    // unpackThumbFromRawFile() saying what became of the preview, with the
+    // cause of a failure.
+    static DVKPreviewOutcome unpackThumbFromRawFileWithOutcome(const std::optional<std::string>& rawPath,
+                                                               const std::optional<std::string>& targetThumbJpegFile);
 
     // Layout.
     std::uint64_t filters() const { return filters_; }
@@ -237,7 +253,7 @@ private:
     float highestTint_ = 1.5f;
 
     std::unique_ptr<LibRawExt, DecoderDeleter> rawProcessor_;
-    // Path of the opened raw file, so that no companion file is written over it.
+    // Path of the opened raw file, so that no preview or companion is written over it.
     std::optional<std::string> rawFilePath_;
     // Keeps bytes handed over with shared ownership alive until cleanup().
     std::shared_ptr<const std::vector<std::uint8_t>> ownedRawData_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Dravik/ColorTemperature.h>
+#include <Dravik/DVKPreviewOutcome.h>
 #include <Dravik/DVKRawDevelop.h>
 #include <Dravik/Export.h>
 #include <Dravik/SimdTypes.h>

@@ -40,19 +40,39 @@ struct LensDatabase {
 };
 
 // Every <lens> of every *.xml file directly in `directory`, all or nothing:
-// the first file that cannot be read, is not well-formed XML or holds a lens
-// we cannot convert ends the import with its failure.
+// the first file that cannot be read (a FIFO, a device, a symbolic link loop
+// are refused without being opened), is not well-formed XML or holds a lens
+// we cannot convert ends the import with its failure. A database of more
+// lenses than one archive holds (LTLenticor::maxLenses) is refused once its
+// files are parsed, before any lens is converted.
 //
 // A lens takes its maker and model from the <maker> and <model> without a
 // lang attribute (localised names are skipped), its focal and aperture range
 // from <focal> and <aperture> or, where those are missing, from the model name
 // (see LensNameRanges.h), and every <distortion>, <tca> and <vignetting> of its
-// <calibration> elements, mapped as LensfunCalibration.h sets out.
+// <calibration> elements, mapped as LensfunCalibration.h sets out. A name is
+// the element's one text, references decoded and surrounding blanks trimmed;
+// a lens whose maker or model holds "#;" (the archive's separator), a NUL or
+// another control character, bytes that are not UTF-8, or markup, is refused
+// at its element: the archive never stores a name other than the file's.
 struct ImportResult {
     LensDatabase database;               // empty when the import failed
     std::optional<ImportFailure> failure;
 };
 ImportResult importLensfunDirectory(const std::filesystem::path& directory);
+
+// The *.xml entries directly in `directory`, sorted by name; directories among
+// them are passed over. A failure when `directory` cannot be listed or holds
+// none: a program checks the list (its own output among them, say) before
+// importing it with importLensfunFiles.
+struct LensfunFileList {
+    std::vector<std::filesystem::path> files;
+    std::optional<ImportFailure> failure;
+};
+LensfunFileList listLensfunFiles(const std::filesystem::path& directory);
+
+// The lenses of `files`, in the given order, as importLensfunDirectory reads them.
+ImportResult importLensfunFiles(const std::vector<std::filesystem::path>& files);
 
 // The lenses of one file, appended to `database`. On failure `database` is
 // left as it was.

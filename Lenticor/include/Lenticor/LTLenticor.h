@@ -2,6 +2,7 @@
 
 #include <Lenticor/Export.h>
 #include <Lenticor/LTArchiveOutcome.h>
+#include <Lenticor/LTArchiveVerification.h>
 #include <Lenticor/LTLens.h>
 #include <Lenticor/LTLensEntry.h>
 
@@ -76,6 +77,17 @@ public:
     // the first entry of each distinct model only. Empty when none matches or
     // `maker` is absent; nothing when the file cannot be read.
     std::optional<std::vector<LTLensEntry>> lensesWithMaker(const std::optional<std::string>& maker) const;
+
+    // Checks the whole archive file in one sequential read, beside the
+    // queries (which stay as tolerant as ever): the header, the index's length
+    // against its entries, each entry's start against the one before it and
+    // its size against its record's model counts, the records ending exactly
+    // at the end of the file, record starts within 32-bit file offsets, names
+    // as archiveLenses writes them, and every number of every lens plausible
+    // (see LTArchiveVerification.h). The first fault found is reported. Opens
+    // without blocking and reads regular files only, so a FIFO or device at
+    // the path is refused, never waited on.
+    LTArchiveVerification verifyArchive() const;
 
 private:
     std::optional<std::string> lcpFile_;

@@ -4,6 +4,7 @@
 #include <Lenticor/LTArchivable.h>
 #include <Lenticor/LTArchiveIndex.h>
 #include <Lenticor/LTArchiveOutcome.h>
+#include <Lenticor/LTArchiveVerification.h>
 #include <Lenticor/LTFuzzyString.h>
 #include <Lenticor/LTLens.h>
 #include <Lenticor/LTLensCalibDistortionAttr.h>

@@ -79,6 +79,26 @@ std::vector<std::string> Bundle::languagesFromEnvironment() {
     return languages;
 }
 
+std::vector<std::filesystem::path> Bundle::resourceFiles() const {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    // Entries that cannot be listed hold nothing a reader could open either.
+    auto collect = [&files](const fs::path& directory, bool descend, auto& self) -> void {
+        std::error_code error;
+        fs::directory_iterator entry(directory, fs::directory_options::skip_permission_denied, error);
+        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            std::error_code kind;
+            if (entry->is_directory(kind)) {
+                if (descend) self(entry->path(), false, self);
+            } else {
+                files.push_back(entry->path());
+            }
+        }
+    };
+    collect(directory_, true, collect);
+    return files;
+}
+
 std::string Bundle::localization() const {
     for (const std::string& language : preferredLanguages_) {
         const std::string code = languageCode(language);

@@ -2,6 +2,8 @@
 
 #include <Common/AtomicFile.h>
 
+#include <Platform/detail/FileReading.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,23 +18,14 @@
 namespace platform {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool failWith(Error* error, int code, const std::string& what) {
     if (error) *error = Error{"posix", code, what + ": " + std::strerror(code)};
+    return false;
+}
+
+// The writer's own line already names the path and the reason.
+bool failWithText(Error* error, int code, const std::string& text) {
+    if (error) *error = Error{"posix", code, text};
     return false;
 }
 
@@ -58,11 +51,11 @@ bool copyBytes(int from, common::AtomicFile& to, Error* error, const std::string
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got == 0) return true;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            return failWith(error, errno, "cannot read " + what);
+            const int failure = errno;
+            if (failure == EINTR) continue;
+            return failWith(error, failure, "cannot read " + what);
         }
-        if (!to.write({buffer.data(), static_cast<std::size_t>(got)}))
-            return failWith(error, to.errorNumber(), "cannot write the copy of " + what);
+        if (!to.write({buffer.data(), static_cast<std::size_t>(got)})) return failWithText(error, to.errorNumber(), to.error());
     }
 }
 
@@ -109,6 +102,24 @@ bool FileManager::createDirectoryAtPath(const std::string& path, bool withInterm
 }
 
 bool FileManager::copyItemAtURL(const URL& source, const URL& destination, Error* error) const {
+    Error failure;
+    const bool copied = copyRegularFile(source, destination, &failure);
+    if (!copied && error) *error = failure;
+    CopyObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = copyObserver_;
+    }
+    if (observer) observer(source, destination, copied ? std::nullopt : std::optional<Error>(failure));
+    return copied;
+}
+
+void FileManager::setCopyObserver(CopyObserver observer) {
+    std::lock_guard lock(mutex_);
+    copyObserver_ = std::move(observer);
+}
+
+bool FileManager::copyRegularFile(const URL& source, const URL& destination, Error* error) const {
     if (!source.isFileURL() || !destination.isFileURL())
         return failWith(error, EINVAL, "only files can be copied");
     const std::string from = source.path();
@@ -119,21 +130,29 @@ bool FileManager::copyItemAtURL(const URL& source, const URL& destination, Error
     if (to.filename().empty() || to.filename() == "." || to.filename() == "..")
         return failWith(error, EINVAL, "no name to copy to in " + to.string());
 
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return failWith(error, errno, "cannot open " + from);
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0) return failWith(error, errno, "cannot examine " + from);
-    if (!S_ISREG(info.st_mode)) return failWith(error, EISDIR, from + " is not a regular file");
-
     struct stat existing {};
     if (::lstat(to.c_str(), &existing) == 0) return failWith(error, EEXIST, "cannot copy to " + to.string());
+    // A name too long, a file where a directory should be, a directory that
+    // cannot be searched: no copy can be made there.
+    if (const int lookup = errno; lookup != ENOENT) return failWith(error, lookup, "cannot copy to " + to.string());
+
+    const detail::OpenedFile in = detail::openRegularFile(from);
+    if (!in.descriptor.valid()) {
+        if (error) *error = Error{"posix", in.code, "cannot copy " + from + ": " + in.reason};
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(in.descriptor.get(), &info) != 0) {
+        const int failure = errno;
+        return failWith(error, failure, "cannot examine " + from);
+    }
 
     // The copy is written under a hidden temporary name and moved into place
     // only when complete, without replacing anything that appeared meanwhile.
     common::AtomicFile copy(to.string(), {.replaceExisting = false, .permissions = info.st_mode & 0777});
-    if (!copy.valid()) return failWith(error, copy.errorNumber(), "cannot create a file beside " + to.string());
-    if (!copyBytes(in.get(), copy, error, from)) return false;
-    if (!copy.commit()) return failWith(error, copy.errorNumber(), "cannot copy to " + to.string());
+    if (!copy.valid()) return failWithText(error, copy.errorNumber(), copy.error());
+    if (!copyBytes(in.descriptor.get(), copy, error, from)) return false;
+    if (!copy.commit()) return failWithText(error, copy.errorNumber(), copy.error());
     return true;
 }
 

@@ -1,9 +1,14 @@
 #include <Platform/TypeIdentifier.h>
 
+#include <Platform/detail/FileReading.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <optional>
+
+#include <unistd.h>
 
 namespace platform::types {
 namespace {
@@ -61,13 +66,31 @@ std::string typeForExtension(const std::filesystem::path& file) {
     return std::string(data);
 }
 
+namespace {
+
+// Up to the first 16 bytes of a regular file; nothing when it cannot be read
+// (a FIFO or device is never opened, so it cannot block).
+std::optional<std::size_t> readHead(const std::filesystem::path& file, std::array<unsigned char, 16>& head) {
+    const detail::OpenedFile opened = detail::openRegularFile(file);
+    if (!opened.descriptor.valid()) return std::nullopt;
+    std::size_t length = 0;
+    while (length < head.size()) {
+        const ssize_t got = ::read(opened.descriptor.get(), head.data() + length, head.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    return length;
+}
+
+} // namespace
+
 std::string typeOfFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return typeForExtension(file);
     std::array<unsigned char, 16> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    if (in.bad()) return typeForExtension(file);
-    const auto length = static_cast<std::size_t>(in.gcount());
+    const auto read = readHead(file, head);
+    if (!read) return typeForExtension(file);
+    const std::size_t length = *read;
     std::string byContent = typeOfContent(head, length);
     if (!byContent.empty()) return byContent;
     // Readable but of no known signature: the name may still say it is text.

@@ -5,9 +5,10 @@
 #include <Platform/Label.h>
 #include <Platform/ViewController.h>
 
+#include <Platform/detail/FileReading.h>
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -94,9 +95,10 @@ bool fail(std::string* error, std::string reason) {
 } // namespace
 
 bool loadInterface(const std::filesystem::path& description, ViewController& controller, std::string* error) {
-    std::ifstream in(description);
-    if (!in) return fail(error, "cannot read " + description.string());
-    const json document = json::parse(in, nullptr, false);
+    std::string reason;
+    const auto bytes = detail::readRegularFile(description, &reason);
+    if (!bytes) return fail(error, "cannot read " + description.string() + ": " + reason);
+    const json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (document.is_discarded()) return fail(error, description.string() + " is not valid JSON");
     if (!document.is_object() || !document.contains("view")) return fail(error, description.string() + " has no \"view\"");
 

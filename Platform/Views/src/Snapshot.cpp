@@ -5,6 +5,7 @@
 #include <Platform/Label.h>
 
 #include <Platform/detail/CairoImage.h>
+#include <Platform/detail/CairoPNG.h>
 
 #include <cairo.h>
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -95,20 +98,28 @@ void draw(cairo_t* cr, const View& view) {
 
 } // namespace
 
-bool writeSnapshotPNG(const View& root, const std::filesystem::path& file, double scale) {
-    const int width = static_cast<int>(std::ceil(root.frame().width * scale));
-    const int height = static_cast<int>(std::ceil(root.frame().height * scale));
-    if (width <= 0 || height <= 0 || !(scale > 0)) return false;
-    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+bool writeSnapshotPNG(const View& root, const std::filesystem::path& file, double scale, Error* error) {
+    if (!(scale > 0) || !std::isfinite(scale)) return detail::failToDraw(error, "no snapshot at a scale that is not above 0");
+    const double pixelsWide = std::ceil(root.frame().width * scale), pixelsHigh = std::ceil(root.frame().height * scale);
+    if (!(pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide <= 32767 && pixelsHigh <= 32767)) {
+        std::ostringstream reason;
+        reason << "no snapshot of a view of " << root.frame().width << " x " << root.frame().height << " points at "
+               << scale << " pixels a point (1 to 32767 pixels a side)";
+        return detail::failToDraw(error, reason.str());
+    }
+    CairoSurface surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelsWide), static_cast<int>(pixelsHigh)));
+    if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
+        return detail::failToDraw(error, std::string("cannot draw the snapshot: ") + cairo_status_to_string(status));
     {
         CairoContext cr(cairo_create(surface.get()));
         cairo_scale(cr.get(), scale, scale);
         cairo_translate(cr.get(), -root.frame().x, -root.frame().y);
         draw(cr.get(), root);
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+        if (const cairo_status_t status = cairo_status(cr.get()); status != CAIRO_STATUS_SUCCESS)
+            return detail::failToDraw(error, std::string("cannot draw the snapshot: ") + cairo_status_to_string(status));
     }
-    return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+    return detail::writeSurfacePNG(surface.get(), file, error);
 }
 
 } // namespace platform

@@ -3,12 +3,15 @@
 #include <Platform/ImageAsset.h>
 
 #include <Platform/detail/CairoImage.h>
+#include <Platform/detail/CairoPNG.h>
 #include "Overloaded.h"
 #include "TextEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 namespace platform::ui {
 namespace {
@@ -174,13 +177,20 @@ std::vector<PathElement> roundedRectanglePath(const Rect& rect, const RoundedRec
 }
 
 bool writePNG(const PlacedView& root, const Rect& canvas, std::optional<Color> background, double scale,
-              const std::filesystem::path& file) {
-    if (!(scale > 0) || !std::isfinite(scale)) return false;
+              const std::filesystem::path& file, Error* error) {
+    if (!(scale > 0) || !std::isfinite(scale))
+        return platform::detail::failToDraw(error, "no picture at a scale that is not above 0");
     const double pixelsWide = std::ceil(canvas.width * scale), pixelsHigh = std::ceil(canvas.height * scale);
-    if (!(pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide <= 32767 && pixelsHigh <= 32767)) return false;
+    if (!(pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide <= 32767 && pixelsHigh <= 32767)) {
+        std::ostringstream reason;
+        reason << "no picture of " << canvas.width << " x " << canvas.height << " points at " << scale
+               << " pixels a point (1 to 32767 pixels a side)";
+        return platform::detail::failToDraw(error, reason.str());
+    }
     platform::detail::CairoSurface surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelsWide), static_cast<int>(pixelsHigh)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
+        return platform::detail::failToDraw(error, std::string("cannot draw the picture: ") + cairo_status_to_string(status));
     {
         platform::detail::CairoContext cr(cairo_create(surface.get()));
         cairo_scale(cr.get(), scale, scale);
@@ -190,9 +200,11 @@ bool writePNG(const PlacedView& root, const Rect& canvas, std::optional<Color> b
             cairo_paint(cr.get());
         }
         draw(cr.get(), root, scale);
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+        if (const cairo_status_t status = cairo_status(cr.get()); status != CAIRO_STATUS_SUCCESS)
+            return platform::detail::failToDraw(error,
+                                                std::string("cannot draw the picture: ") + cairo_status_to_string(status));
     }
-    return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+    return platform::detail::writeSurfacePNG(surface.get(), file, error);
 }
 
 } // namespace platform::ui

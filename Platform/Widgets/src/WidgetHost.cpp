@@ -39,9 +39,9 @@ std::optional<URL> linkAt(const PlacedWidget& widget, ui::Point point) {
     return ui::linkAt(widget.content, point);
 }
 
-bool writeSnapshotPNG(const PlacedWidget& widget, const std::filesystem::path& file, double scale) {
+bool writeSnapshotPNG(const PlacedWidget& widget, const std::filesystem::path& file, double scale, Error* error) {
     return ui::writePNG(widget.content, {0, 0, widget.size.width, widget.size.height}, widget.containerBackground, scale,
-                        file);
+                        file, error);
 }
 
 } // namespace platform

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace render {
 
@@ -30,6 +33,12 @@ struct VignettingTerms {
     VignettingModel model = VignettingModel::none;
     std::array<float, 3> terms{};
 };
+
+// Why terms cannot be applied, in a few words ("term 1 is nan"), or nothing:
+// every coefficient must be a finite number no larger in magnitude than
+// LTLargestPlausibleTerm, the bound the lens catalogue's verification holds
+// calibrations to. Lensfun's own coefficients stay below 30.
+std::optional<std::string> unusableTerms(std::span<const float> terms);
 
 // rd / ru of the distortion model (1 for none).
 //   poly3  rd = ru * (1 - k1 + k1 ru^2)

@@ -1,4 +1,5 @@
 #include <Platform/FileManager.h>
+#include <Platform/TypeIdentifier.h>
 
 #include "FileBytes.h"
 #include "ImageFiles.h"
@@ -7,7 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,26 +94,110 @@ TEST_F(FileManagerCopy, NeverReplacesOrFollowsAnExistingName) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "folder.jpg"));
 }
 
+// A socket bound to `path`, left in place when the descriptor is closed.
+void makeSocketFile(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+// Whatever is not a readable regular file fails with a reason and leaves
+// nothing behind. A FIFO, a device or a socket is never opened: a FIFO without
+// a writer would block the copy (a hang here is left to CTest's timeout), and
+// the file's type then comes from its name alone.
 TEST_F(FileManagerCopy, FailsWithoutATraceForBadSources) {
     fs::create_directory(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "pipe.jpg", dir.path() / "link-to-pipe.jpg");
+    makeSocketFile(dir.path() / "socket.png");
     struct Case {
         URL from;
-        const char* why;
+        const char* says;
     };
+    auto local = [&](const char* name) { return URL::fileURLWithPath((dir.path() / name).string()); };
     const Case cases[] = {
-        {URL::fileURLWithPath((dir.path() / "missing.jpg").string()), "missing"},
-        {URL::fileURLWithPath((dir.path() / "folder").string()), "directory"},
-        {*URL::URLWithString("https://example.com/a.jpg"), "not a file"},
+        {local("missing.jpg"), "No such file or directory"},
+        {local("folder"), "a directory, not a regular file"},
+        {local("pipe.jpg"), "a FIFO, not a regular file"},
+        {local("link-to-pipe.jpg"), "a FIFO, not a regular file"},
+        {local("socket.png"), "a socket, not a regular file"},
+        {URL::fileURLWithPath("/dev/null"), "a character device, not a regular file"},
+        {*URL::URLWithString("https://example.com/a.jpg"), "only files"},
         {*URL::URLWithString("file://" + dir.path().string() + "/a%00b"), "NUL"},
     };
     for (const Case& c : cases) {
         Error error;
         EXPECT_FALSE(FileManager::defaultManager().copyItemAtURL(
             c.from, URL::fileURLWithPath((dir.path() / "out.jpg").string()), &error))
-            << c.why;
-        EXPECT_FALSE(error.description.empty()) << c.why;
+            << c.says;
+        EXPECT_NE(error.description.find(c.says), std::string::npos) << error.description;
+        if (c.from.isFileURL() && c.from.path().find('\0') == std::string::npos) {
+            EXPECT_EQ(types::typeOfFile(c.from.path()), types::typeForExtension(c.from.path())) << c.says;
+        }
     }
-    EXPECT_EQ(names(), std::vector<std::string>{"folder"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder", "link-to-pipe.jpg", "pipe.jpg", "socket.png"}));
+}
+
+// Every legal name can be copied to: the hidden name the copy is written
+// under must not be longer than the destination's own. A longer one fails
+// with the system's reason and leaves nothing behind.
+TEST_F(FileManagerCopy, CopiesToEveryLegalNameAndSaysWhyNotBeyond) {
+    helpers::writeBytes(dir.path() / "src.jpg", "picture");
+    const struct {
+        std::size_t length;
+        int error;
+    } cases[] = {{1, 0}, {200, 0}, {245, 0}, {250, 0}, {255, 0}, {256, ENAMETOOLONG}, {300, ENAMETOOLONG}};
+    for (const auto& c : cases) {
+        const std::string name(c.length, 'n');
+        Error error;
+        const bool copied = copy(dir.path() / "src.jpg", dir.path() / name, &error);
+        EXPECT_EQ(copied, c.error == 0) << c.length << ": " << error.description;
+        if (copied) {
+            EXPECT_EQ(contentOf(dir.path() / name), "picture") << c.length;
+            fs::remove(dir.path() / name);
+        } else {
+            EXPECT_EQ(error.code, c.error) << c.length;
+            EXPECT_NE(error.description.find("File name too long"), std::string::npos) << error.description;
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"src.jpg"}) << c.length;
+    }
+}
+
+// Whoever runs an extension learns what each of its copies did, though the
+// extension itself ignores the results.
+TEST_F(FileManagerCopy, TellsTheObserverEachOutcome) {
+    struct Outcome {
+        std::string source, destination;
+        std::optional<Error> error;
+    };
+    std::vector<Outcome> seen;
+    auto& files = FileManager::defaultManager();
+    files.setCopyObserver([&](const URL& source, const URL& destination, const std::optional<Error>& error) {
+        seen.push_back({source.path(), destination.path(), error});
+    });
+    helpers::writeBytes(dir.path() / "src.jpg", "new");
+    Error refused;
+    EXPECT_TRUE(copy(dir.path() / "src.jpg", dir.path() / "copy.jpg"));
+    EXPECT_FALSE(copy(dir.path() / "src.jpg", dir.path() / "copy.jpg", &refused));
+    EXPECT_FALSE(copy(dir.path() / "missing.jpg", dir.path() / "other.jpg"));  // no Error asked for
+    files.setCopyObserver(nullptr);
+    EXPECT_TRUE(copy(dir.path() / "src.jpg", dir.path() / "unseen.jpg"));
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].source, (dir.path() / "src.jpg").string());
+    EXPECT_EQ(seen[0].destination, (dir.path() / "copy.jpg").string());
+    EXPECT_FALSE(seen[0].error);
+    ASSERT_TRUE(seen[1].error);
+    EXPECT_EQ(seen[1].error->code, EEXIST);
+    EXPECT_EQ(seen[1].error->description, refused.description);
+    ASSERT_TRUE(seen[2].error);
+    EXPECT_EQ(seen[2].error->code, ENOENT);
+    EXPECT_EQ(seen[2].destination, (dir.path() / "other.jpg").string());
 }
 
 TEST(FileManager, CreatesDirectoriesWithIntermediates) {

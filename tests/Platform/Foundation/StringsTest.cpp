@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +106,9 @@ TEST(Bundle, LooksUpThePreferredLanguageThenEnglishThenShowsTheKey) {
     bundle.writeFile("en.lproj/Localizable.strings", bytesOf("\"Cancel\" = \"Cancel\"; \"OnlyEnglish\" = \"english\";"));
     bundle.writeFile("de.lproj/Localizable.strings", bytesOf("\"Cancel\" = \"Abbrechen\";"));
     bundle.writeFile("fr.lproj/Localizable.strings", bytesOf("\"Cancel\" = broken"));  // does not parse
+    std::filesystem::create_directories(bundle.path() / "it.lproj");
+    // Never opened: without a writer it would block the lookup.
+    ASSERT_EQ(::mkfifo((bundle.path() / "it.lproj" / "Localizable.strings").c_str(), 0600), 0);
 
     struct Case {
         std::vector<std::string> languages;
@@ -118,6 +124,7 @@ TEST(Bundle, LooksUpThePreferredLanguageThenEnglishThenShowsTheKey) {
         {{"ja", "de"}, "Cancel", "", "Abbrechen"},
         {{"ja"}, "Cancel", "", "Cancel"},
         {{"fr"}, "Cancel", "", "Cancel"},
+        {{"it"}, "Cancel", "", "Cancel"},
     };
     for (const Case& c : cases) {
         const Bundle b(bundle.path(), c.languages);
@@ -125,6 +132,26 @@ TEST(Bundle, LooksUpThePreferredLanguageThenEnglishThenShowsTheKey) {
     }
     EXPECT_EQ(Bundle(bundle.path(), {"de"}).localizedStringForKey("Cancel", "", "Other"), "Cancel");
     EXPECT_EQ(Bundle(bundle.path() / "missing", {"de"}).localizedStringForKey("Cancel", ""), "Cancel");
+}
+
+// What a program that writes files must not write over: the bundle's files
+// at its top and one level down, where its readers look; nothing deeper.
+TEST(Bundle, ResourceFilesAreTheTopAndOneLevelDown) {
+    const common::ScratchDirectory bundle;
+    std::filesystem::create_directories(bundle.path() / "en.lproj");
+    std::filesystem::create_directories(bundle.path() / "Assets" / "deeper");
+    for (const char* file : {"MainInterface.json", "en.lproj/Localizable.strings", "Assets/icon@2x.png",
+                             "Assets/deeper/unread.png"})
+        bundle.writeFile(file, bytesOf("x"));
+    std::filesystem::create_symlink(bundle.path() / "MainInterface.json", bundle.path() / "Assets" / "link.png");
+
+    std::vector<std::string> found;
+    for (const auto& file : Bundle(bundle.path(), {"en"}).resourceFiles())
+        found.push_back(file.lexically_relative(bundle.path()).string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Assets/icon@2x.png", "Assets/link.png", "MainInterface.json",
+                                               "en.lproj/Localizable.strings"}));
+    EXPECT_TRUE(Bundle(bundle.path() / "missing", {"en"}).resourceFiles().empty());
 }
 
 TEST(StringFormat, FillsOnlyIntegerPlaceholders) {

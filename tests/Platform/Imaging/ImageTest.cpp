@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace platform;
@@ -99,9 +101,11 @@ TEST(Image, YieldsNothingForWhatCannotBeDecoded) {
     helpers::writeBytes(dir.path() / "text.png", "just some text");
     helpers::writeBytes(dir.path() / "empty.jpg", "");
     std::filesystem::create_directory(dir.path() / "folder.jpg");
+    // Neither is ever opened: a FIFO without a writer would block, /dev/zero never ends.
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.jpg").c_str(), 0600), 0);
 
     for (const char* name : {"jpeg-head.jpg", "png-half.png", "magic-only.jpg", "text.png", "empty.jpg", "folder.jpg",
-                             "missing.jpg"})
+                             "missing.jpg", "pipe.jpg", "/dev/zero"})
         EXPECT_FALSE(Image::imageWithContentsOfFile(dir.path() / name)) << name;
 }
 

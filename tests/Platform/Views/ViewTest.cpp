@@ -5,13 +5,27 @@
 #include <Platform/Snapshot.h>
 #include <Platform/ViewController.h>
 
+#include "ChildProcess.h"
+#include "FileBytes.h"
+#include "ImageFiles.h"
+
 #include <Common/ScratchDirectory.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
 namespace {
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 std::shared_ptr<View> pinnedChild(const std::shared_ptr<View>& parent, double inset) {
     auto child = View::make<ImageView>();
@@ -134,7 +148,15 @@ TEST(InterfaceLoader, BuildsAndConnectsOrSaysWhy) {
         EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.json << " -> " << reason;
         EXPECT_FALSE(other->view()) << c.json;
     }
-    EXPECT_FALSE(loadInterface(dir.path() / "missing.json", *controller, &error));
+    // What is not a regular file is never opened (a FIFO without a writer would block).
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.json").c_str(), 0600), 0);
+    for (const auto& [name, says] : {std::pair{"missing.json", "No such file or directory"},
+                                     std::pair{"pipe.json", "a FIFO, not a regular file"}}) {
+        auto other = std::make_shared<TwoButtonController>();
+        std::string reason;
+        EXPECT_FALSE(loadInterface(dir.path() / name, *other, &reason)) << name;
+        EXPECT_NE(reason.find((dir.path() / name).string() + ": " + says), std::string::npos) << reason;
+    }
 }
 
 TEST(Snapshot, DrawsViewsInZOrderWithClipping) {
@@ -163,7 +185,57 @@ TEST(Snapshot, DrawsViewsInZOrderWithClipping) {
     };
     EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(pixel(30, 10), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_FALSE(writeSnapshotPNG(*root, dir.path() / "no-such-dir" / "shot.png", 1));
+}
+
+// A snapshot that cannot be written leaves the file that was there byte for
+// byte and nothing beside it, and says which file and why. Full disks are
+// file-size limits in a child process.
+TEST(Snapshot, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+    const common::ScratchDirectory dir, elsewhere;
+    auto root = View::make();
+    root->setFrame({0, 0, 40, 20});
+    root->setBackgroundColor(Color{0.2, 0.4, 0.6, 1});
+    ASSERT_TRUE(writeSnapshotPNG(*root, elsewhere.path() / "whole.png", 1));
+    const std::uint64_t wholeSize = fs::file_size(elsewhere.path() / "whole.png");
+    const std::string older = "an older picture";
+    fs::create_directory(dir.path() / "folder.png");
+
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::optional<std::uint64_t> sizeLimit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"full disk at once", dir.path() / "shot.png", 0, "File too large"},
+        {"full disk halfway", dir.path() / "shot.png", wholeSize / 2, "File too large"},
+        {"no such directory", dir.path() / "no-such-dir" / "shot.png", std::nullopt, "No such file or directory"},
+        {"a directory at the path", dir.path() / "folder.png", std::nullopt, "directory"},
+    };
+    for (const Case& c : cases) {
+        tests::helpers::writeBytes(dir.path() / "shot.png", older);
+        auto attempt = [&] {
+            tests::helpers::ChildChecks checks;
+            Error error;
+            checks.expect(!writeSnapshotPNG(*root, c.file, 1, &error), "the write fails");
+            checks.expect(error.description.find(c.file.string()) != std::string::npos, "the error names the file");
+            checks.expect(error.description.find(c.says) != std::string::npos, c.says);
+            return checks.passed();
+        };
+        if (c.sizeLimit) EXPECT_EQ(tests::helpers::runWithFileSizeLimit(*c.sizeLimit, attempt), 0) << c.what;
+        else EXPECT_TRUE(attempt()) << c.what;
+        const auto bytes = tests::helpers::readFileBytes(dir.path() / "shot.png");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), older) << c.what;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"folder.png", "shot.png"})) << c.what;
+    }
+
+    auto empty = View::make();
+    Error error;
+    EXPECT_FALSE(writeSnapshotPNG(*empty, dir.path() / "shot.png", 2, &error));
+    EXPECT_NE(error.description.find("0 x 0 points"), std::string::npos) << error.description;
 }
 
 } // namespace

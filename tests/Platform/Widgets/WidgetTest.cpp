@@ -1,7 +1,19 @@
 #include <Platform/Widget.h>
 #include <Platform/WidgetHost.h>
 
+#include "ChildProcess.h"
+#include "FileBytes.h"
+#include "ImageFiles.h"
+
+#include <Common/ScratchDirectory.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +123,43 @@ TEST(Widget, ContentSitsInsideTheMarginsOnItsContainerBackground) {
     EXPECT_EQ(widget->content.frame, (Rect{16, 16, 138, 138}));
     EXPECT_EQ(widget->containerBackground, ui::Colors::white);
     EXPECT_FALSE(layoutWidget(ui::Spacer(), WidgetFamily::systemSmall)->containerBackground);
+}
+
+// A widget snapshot that cannot be written (a full disk: a file-size limit in
+// a child process; a missing directory) keeps the old file whole, leaves no
+// temporary file and says which file and why.
+TEST(Widget, AFailedSnapshotKeepsTheOldFileAndSaysWhy) {
+    const common::ScratchDirectory dir;
+    const auto widget = layoutWidget(ui::Spacer().containerBackground(ui::Colors::white,
+                                                                      ui::ContainerBackgroundPlacement::widget),
+                                     WidgetFamily::systemSmall);
+    ASSERT_TRUE(widget);
+    const std::string older = "an older picture";
+    const struct {
+        std::filesystem::path file;
+        std::optional<std::uint64_t> sizeLimit;
+        const char* says;
+    } cases[] = {
+        {dir.path() / "widget.png", 0, "File too large"},
+        {dir.path() / "widget.png", 1000, "File too large"},  // the picture is larger
+        {dir.path() / "no-such-dir" / "widget.png", std::nullopt, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        tests::helpers::writeBytes(dir.path() / "widget.png", older);
+        auto attempt = [&] {
+            tests::helpers::ChildChecks checks;
+            Error error;
+            checks.expect(!writeSnapshotPNG(*widget, c.file, 2, &error), "the write fails");
+            checks.expect(error.description.find(c.file.string()) != std::string::npos, "the error names the file");
+            checks.expect(error.description.find(c.says) != std::string::npos, c.says);
+            return checks.passed();
+        };
+        if (c.sizeLimit) EXPECT_EQ(tests::helpers::runWithFileSizeLimit(*c.sizeLimit, attempt), 0) << c.says;
+        else EXPECT_TRUE(attempt()) << c.says;
+        const auto bytes = tests::helpers::readFileBytes(dir.path() / "widget.png");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), older);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file stayed";
+    }
 }
 
 } // namespace

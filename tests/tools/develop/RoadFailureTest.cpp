@@ -44,17 +44,26 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
         {directory + out, 3, "not a regular file"},
         {shot + " --out " + blocked, 5, "develop: output: "},
         {plain + out + " --temperature 5000 --tint 1", 6, "develop: white balance: "},
+        // Multipliers the rendering cannot apply are the chosen white balance's failure.
+        {shot + out + " --temperature 1000 --tint -5", 6, "develop: white balance: "},
+        {shot + out + " --temperature 5000 --tint 100", 6, "develop: white balance: "},
         {shot + out + " --temperature 5000", 2, "--tint"},
         {shot + out + " --tint 1", 2, "--temperature"},
-        {shot + out + " --temperature nan --tint 1", 2, "not a finite number"},
-        {shot + out + " --temperature -50 --tint 1", 2, "--temperature"},
+        {shot + out + " --temperature nan --tint 1", 2, "develop: --temperature: 'nan' is not a finite number"},
+        {shot + out + " --temperature -50 --tint 1", 2, "develop: --temperature: '-50' is not a positive number"},
+        {shot + out + " --temperature 0 --tint 1", 2, "develop: --temperature: '0' is not a positive number"},
+        {shot + out + " --temperature 1e308 --tint 1", 2, "develop: --temperature: '1e308' is too large"},
+        {shot + out + " --temperature 1e-50 --tint 1", 2, "develop: --temperature: '1e-50' is too close to 0"},
+        {shot + out + " --temperature 5000 --tint 1e39", 2, "develop: --tint: '1e39' is too large"},
+        {shot + out + " --temperature 5000 --tint warm", 2, "develop: --tint: 'warm' is not a number"},
         {shot + out + " --colour red", 2, "--colour"},
     };
     for (const auto& c : cases) {
         const DevelopRun run = runDevelop(dir.path(), c.arguments);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.arguments << "\n" << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.arguments << "\n" << run.errors;
-        if (c.exitStatus != 2) {
+        EXPECT_LT(run.errors.size(), 400u) << "no number spelled out in full: " << run.errors;
+        if (c.exitStatus != 2 || c.message.rfind("develop: ", 0) == 0) {
             EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
         }
     }

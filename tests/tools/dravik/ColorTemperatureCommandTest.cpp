@@ -116,37 +116,66 @@ TEST(WbCommand, DescribesTheAsShotWhiteBalanceOfARawFile) {
     EXPECT_GT(j["fromTemperature"]["multipliers"][0].get<double>(), 0);
 }
 
+// A wrong command line exits 2 before anything is tried; a file that cannot
+// be used exits 1. Either way: one line, nothing on stdout, and never an
+// answer computed from a value that is out of range.
 TEST(WbCommand, RefusesBadInputWithOneLine) {
+    constexpr int kFile = 1;
+    constexpr int kArguments = 2;
     const struct {
         std::vector<std::string> arguments;
+        int exitStatus;
         const char* message;
     } cases[] = {
-        {{"/nonexistent/file.CR2"}, "no such file"},
-        {{"/"}, "is a directory"},
-        {{"/etc/passwd"}, "not a raw file"},
-        {{"--rgb", "1,2"}, "not three finite numbers"},
-        {{"--rgb", "1,2,3,4"}, "not three finite numbers"},
-        {{"--rgb", "1,,3"}, "not three finite numbers"},
-        {{"--rgb", "a,b,c"}, "not three finite numbers"},
-        {{"--awb", "nan,1,1"}, "not three finite numbers"},
-        {{"--awb", "1e39,1,1"}, "not three finite numbers"},
-        {{"--type", "2", "--temperature", "warm"}, "not a finite number"},
-        {{"--type", "2", "--temperature", "5000", "--highest-tint", "inf"}, "not a finite number"},
-        {{"--type", "5", "--rgb", "1,1,1"}, "not a raw data type"},
-        {{"--temperature", "5000"}, "needs a FILE"},
-        {{"--type", "0", "--temperature", "5000"}, "needs a FILE"},
-        {{"--tint", "1.2", "--rgb", "1,1,1"}, "--tint needs --temperature"},
-        {{kCanonRaw, "--type", "2"}, "--type applies only without a FILE"},
-        {{}, "nothing to do"},
+        {{"/nonexistent/file.CR2"}, kFile, "no such file"},
+        {{"/"}, kFile, "is a directory"},
+        {{"/etc/passwd"}, kFile, "not a raw file"},
+        {{"/dev/null"}, kFile, "not a regular file"},
+        {{"--rgb", "1,2"}, kArguments, "not three finite numbers"},
+        {{"--rgb", "1,2,3,4"}, kArguments, "not three finite numbers"},
+        {{"--rgb", "1,,3"}, kArguments, "not three finite numbers"},
+        {{"--rgb", "a,b,c"}, kArguments, "not three finite numbers"},
+        {{"--awb", "nan,1,1"}, kArguments, "not three finite numbers"},
+        {{"--awb", "1e39,1,1"}, kArguments, "not three finite numbers"},
+        {{"--type", "2", "--temperature", "warm"}, kArguments, "--temperature: 'warm' is not a number"},
+        {{"--type", "2", "--temperature", "5000", "--highest-tint", "inf"}, kArguments, "is not a finite number"},
+        {{"--type", "2", "--temperature", "0"}, kArguments, "--temperature: '0' is not a positive number"},
+        {{"--type", "2", "--temperature", "-5"}, kArguments, "is not a positive number"},
+        {{"--type", "2", "--temperature", "1e308"}, kArguments, "--temperature: '1e308' is too large"},
+        {{"--type", "2", "--temperature", "1e-60"}, kArguments, "is too close to 0"},
+        {{"--type", "2", "--rgb", "1,1,1", "--lowest-temperature", "-10", "--highest-temperature", "-5"}, kArguments,
+         "--lowest-temperature: '-10' is not a positive number"},
+        {{"--type", "2", "--rgb", "1,1,1", "--lowest-temperature", "9000", "--highest-temperature", "3000"},
+         kArguments, "--lowest-temperature 9000 is above --highest-temperature 3000"},
+        {{"--type", "2", "--rgb", "1,1,1", "--lowest-temperature", "20000"}, kArguments,
+         "--lowest-temperature 20000 is above --highest-temperature 12000"},
+        {{"--type", "2", "--rgb", "1,1,1", "--lowest-tint", "1.6"}, kArguments,
+         "--lowest-tint 1.6 is above --highest-tint 1.5"},
+        {{"--type", "5", "--rgb", "1,1,1"}, kArguments, "not a raw data type"},
+        {{"--temperature", "5000"}, kArguments, "needs a FILE"},
+        {{"--type", "0", "--temperature", "5000"}, kArguments, "needs a FILE"},
+        {{"--tint", "1.2", "--rgb", "1,1,1"}, kArguments, "--tint needs --temperature"},
+        {{kCanonRaw, "--type", "2"}, kArguments, "--type applies only without a FILE"},
+        {{}, kArguments, "nothing to do"},
+        {{"--rgb", std::string("1,\x1b[2J,1")}, kArguments, "\\x1B[2J"},  // never sent raw to the terminal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         const WbRun run = runWb(c.arguments);
-        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
         ASSERT_EQ(run.errorLines.size(), 1u);
         EXPECT_EQ(run.errorLines[0].rfind("dravik wb: ", 0), 0u) << run.errorLines[0];
         EXPECT_NE(run.errorLines[0].find(c.message), std::string::npos) << run.errorLines[0];
+        EXPECT_LT(run.errorLines[0].size(), 200u) << "no number spelled out in full";
         EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// The same holds across the program: a wrong command line exits 2.
+TEST(WbCommand, UnknownOptionsAndMissingCommandsAreWrongArguments) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--colour", "red"}, std::vector<std::string>{"--temperature"}}) {
+        EXPECT_EQ(runWb(arguments).exitStatus, 2) << arguments.front();
     }
 }
 

@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -172,6 +177,108 @@ TEST_F(LenticorCli, FailuresSayWhatWentWrongOnOneLine) {
     }
     // A failed import leaves the archive it would have replaced as it was.
     EXPECT_EQ(tests::helpers::readFileBytes(archive), archiveBefore);
+}
+
+// Damage is never printed as data: every query verifies the whole archive
+// first and refuses a damaged one with one line naming what is wrong.
+TEST_F(LenticorCli, DamagedArchivesAreRefusedByEveryQuery) {
+    LTLens lens;
+    lens.setMaker("Acme");
+    lens.setModel("Zoom");
+    lens.setMinFocal(24);
+    lens.setMaxFocal(70);
+    ASSERT_TRUE(LTLenticor(archive.string()).archiveLensesWithOutcome({lens}).written());
+    const std::vector<std::uint8_t> whole = readFileBytes(archive);
+    // Header 6 bytes, index of 22 (count, entry at 8 with the text "Acme#;Zoom"), record at 28.
+    ASSERT_EQ(whole.size(), 50u);
+    // Each case writes `patch` at `at`, then cuts the file or adds to it by `grow` bytes.
+    const struct {
+        const char* damage;
+        std::size_t at;
+        std::string_view patch;
+        int grow;
+        const char* said;
+    } cases[] = {
+        {"truncated", 0, "", -1, "damaged lens archive: lens 1 (Acme Zoom) ends at byte 22"},
+        {"index count of 0xFFFF", 6, "\xFF\xFF", 0, "the index claims 65535 lenses"},
+        {"record offset past the end", 8, std::string_view("\xE8\x03\0\0", 4), 0, "starts at byte 1000"},
+        {"record offset wrapping", 8, "\xF0\xFF\xFF\xFF", 0, "starts at byte 4294967280"},
+        {"record counts of 0xFFFF", 44, "\xFF\xFF\xFF\xFF\xFF\xFF", 0, "65535 distortion"},
+        {"NaN focal length", 28, std::string_view("\0\0\xC0\x7F", 4), 0, "minFocal is nan"},
+        {"absurd focal length", 32, "\x75\xC3\xFF\x79", 0, "maxFocal is 1.66e+35"},
+        {"trailing garbage", 0, "", 1, "1 byte follow the last lens record"},
+        {"another format", 0, "\x02", 0, "not a lens archive: format version 2"},
+    };
+    const std::filesystem::path damagedPath = directory.path() / "damaged.lca";
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = whole;
+        std::copy(c.patch.begin(), c.patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.at));
+        bytes.resize(static_cast<std::size_t>(static_cast<int>(bytes.size()) + c.grow));
+        {
+            std::ofstream out(damagedPath, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        const std::vector<std::vector<std::string>> queries = {
+            {"makers", damagedPath.string()},
+            {"lenses", damagedPath.string(), "Acme"},
+            {"find", damagedPath.string(), "Acme", "Zoom", "--json"},
+        };
+        for (const auto& query : queries) {
+            const ToolRun run = lenticor(query);
+            EXPECT_EQ(run.exitStatus, 1) << c.damage << ", " << query.front();
+            EXPECT_EQ(run.standardOutput, "") << c.damage << ", " << query.front();
+            ASSERT_EQ(run.errorLines.size(), 1u) << c.damage << ", " << query.front();
+            EXPECT_EQ(run.errorLines[0].rfind("lenticor " + query.front() + ": " + damagedPath.string() + ": ", 0), 0u)
+                << run.errorLines[0];
+            EXPECT_NE(run.errorLines[0].find(c.said), std::string::npos) << c.damage << ": " << run.errorLines[0];
+        }
+    }
+}
+
+// The import reads only regular files (a FIFO never makes it wait, a link
+// loop never aborts it), never writes over one of its own inputs, and never
+// stores a name other than the file's.
+TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
+    const std::filesystem::path fifoDatabase = directory.path() / "fifo";
+    std::filesystem::create_directory(fifoDatabase);
+    writeLensfunFixture(fifoDatabase);
+    ASSERT_EQ(::mkfifo((fifoDatabase / "pipe.xml").c_str(), 0600), 0);
+    const std::filesystem::path loopDatabase = directory.path() / "loop";
+    std::filesystem::create_directory(loopDatabase);
+    writeLensfunFixture(loopDatabase);
+    std::filesystem::create_symlink("b.xml", loopDatabase / "a.xml");
+    std::filesystem::create_symlink("a.xml", loopDatabase / "b.xml");
+    const std::filesystem::path namesDatabase = directory.path() / "names";
+    std::filesystem::create_directory(namesDatabase);
+    writeText(namesDatabase / "lens.xml", lensFileWithLine("        <maker>Ac#;me</maker>"));
+    const std::filesystem::path linkToInput = directory.path() / "link.lca";
+    std::filesystem::create_symlink(database / "acme.xml", linkToInput);
+
+    const std::vector<std::uint8_t> acmeBefore = readFileBytes(database / "acme.xml");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"import", fifoDatabase.string(), "-o", archive.string()},
+         (fifoDatabase / "pipe.xml").string() + ": cannot read: not a regular file"},
+        {{"import", loopDatabase.string(), "-o", archive.string()},
+         (loopDatabase / "a.xml").string() + ": cannot read: Too many levels of symbolic links"},
+        {{"import", namesDatabase.string(), "-o", archive.string()},
+         (namesDatabase / "lens.xml").string() + ":5:10: <maker> \"Ac#;me\" holds \"#;\""},
+        {{"import", database.string(), "-o", (database / "acme.xml").string()},
+         (database / "acme.xml").string() + " is the same file as the input " + (database / "acme.xml").string()},
+        {{"import", database.string(), "-o", linkToInput.string()},
+         linkToInput.string() + " is the same file as the input " + (database / "acme.xml").string()},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lenticor(c.arguments);
+        EXPECT_EQ(run.exitStatus, 1) << c.message;
+        EXPECT_EQ(run.standardOutput, "") << c.message;
+        ASSERT_EQ(run.errorLines.size(), 1u) << c.message;
+        EXPECT_EQ(run.errorLines[0].rfind("lenticor import: " + c.message, 0), 0u) << run.errorLines[0];
+    }
+    EXPECT_EQ(readFileBytes(database / "acme.xml"), acmeBefore);
+    EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
 TEST_F(LenticorCli, RefusedWriteNamesTheLensAtFault) {

@@ -27,6 +27,11 @@ public:
     const std::filesystem::path& bundlePath() const { return directory_; }
     // The first preferred language the bundle has a table directory for, else "en".
     std::string localization() const;
+    // Every file a reader of the bundle may open: those at its top (an
+    // interface description) and one level down (the tables in
+    // `<language>.lproj`, pictures in `Assets`). Lets a program that writes
+    // files make sure it never writes over one of them.
+    std::vector<std::filesystem::path> resourceFiles() const;
 
     // The text for `key` in `table` (default "Localizable"): the preferred
     // language's entry, else the English one, else `value` when not empty,

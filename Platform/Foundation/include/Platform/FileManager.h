@@ -4,6 +4,7 @@
 #include <Platform/URL.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,12 +31,25 @@ public:
     bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, Error* error) const;
     // Copies a regular file. Fails, changing nothing, when anything (a symbolic
     // link included, even a dangling one) already has the destination's name;
-    // the copy appears under that name only once complete.
+    // the copy appears under that name only once complete. A source that is
+    // not a regular file (a FIFO, a device, a directory) is refused without
+    // being opened, so the copy never waits for a writer.
     bool copyItemAtURL(const URL& source, const URL& destination, Error* error) const;
 
+    // Told the outcome of every copy (no error when it was made), on the
+    // copying thread, after the copy: lets whoever runs an extension report
+    // what it did with its files, whether or not the extension looks at the
+    // results. An empty observer ends the reports.
+    using CopyObserver =
+        std::function<void(const URL& source, const URL& destination, const std::optional<Error>& error)>;
+    void setCopyObserver(CopyObserver observer);
+
 private:
+    bool copyRegularFile(const URL& source, const URL& destination, Error* error) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::filesystem::path, std::less<>> containers_;
+    CopyObserver copyObserver_;
 };
 
 } // namespace platform

@@ -24,7 +24,8 @@ inline constexpr std::string_view data = "public.data";
 bool conformsTo(std::string_view type, std::string_view parent);
 
 // The type of a file: its content decides where it has a known signature;
-// the name's extension is used only when the content cannot be read. A
+// the name's extension is used only when the content cannot be read (missing,
+// unreadable, or not a regular file: a FIFO or device is never opened). A
 // readable file of unknown content is plain data.
 std::string typeOfFile(const std::filesystem::path& file);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Platform/DeclarativeLayout.h>
+#include <Platform/Error.h>
 
 #include <filesystem>
 #include <optional>
@@ -10,9 +11,11 @@ namespace platform::ui {
 // Draws placed views with cairo onto a canvas of `canvas`' size (points) at
 // `scale` pixels a point, over `background` (transparent when absent), and
 // writes a PNG. Rounded rectangles with continuous corners follow the smoothed
-// corner of `continuousCornerPath`. False when the file cannot be written.
+// corner of `continuousCornerPath`. The file is replaced atomically: a failed
+// write (a full disk, a missing directory) leaves what was there. False when
+// nothing was written, with `error` (when given) naming the file and the reason.
 bool writePNG(const PlacedView& root, const Rect& canvas, std::optional<Color> background, double scale,
-              const std::filesystem::path& file);
+              const std::filesystem::path& file, Error* error = nullptr);
 
 // One piece of an outline: a straight line, a cubic Bézier curve (two control
 // points) or a circular arc, each ending at `to`.

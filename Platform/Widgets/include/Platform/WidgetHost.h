@@ -5,6 +5,7 @@
 // behind the whole widget, answers taps and takes snapshots.
 
 #include <Platform/DeclarativeLayout.h>
+#include <Platform/Error.h>
 #include <Platform/Widget.h>
 
 #include <filesystem>
@@ -30,7 +31,10 @@ TimelineProviderContext widgetContext(WidgetFamily family, bool isPreview = fals
 // The link a tap at `point` (points from the widget's top-left corner) opens; nothing outside every link.
 std::optional<URL> linkAt(const PlacedWidget& widget, ui::Point point);
 
-// The widget as a PNG of `scale` pixels a point. False when it cannot be written.
-bool writeSnapshotPNG(const PlacedWidget& widget, const std::filesystem::path& file, double scale = 2);
+// The widget as a PNG of `scale` pixels a point, replacing `file` atomically
+// (see ui::writePNG). False when nothing was written, with `error` (when
+// given) naming the file and the reason.
+bool writeSnapshotPNG(const PlacedWidget& widget, const std::filesystem::path& file, double scale = 2,
+                      Error* error = nullptr);
 
 } // namespace platform
