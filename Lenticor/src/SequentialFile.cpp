@@ -1,11 +1,12 @@
 #include "SequentialFile.h"
 
+#include <Common/RegularFileInput.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,24 +21,17 @@ std::string systemMessage(int errorNumber) { return std::system_category().messa
 } // namespace
 
 SequentialFile::SequentialFile(const std::string& path) {
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        problem_ = errno == ENOENT || errno == ENOTDIR ? "no such file" : systemMessage(errno);
-        return;
-    }
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
-        problem_ = systemMessage(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        problem_ = "is a directory";
-    } else if (!S_ISREG(status.st_mode)) {
-        problem_ = "not a regular file";
+    common::RegularFileInput input = common::openRegularFileForReading(path);
+    if (input.opened()) {
+        size_ = input.size;
+        descriptor_ = input.descriptor.release();
+    } else if (input.errorNumber == ENOENT || input.errorNumber == ENOTDIR) {
+        problem_ = "no such file";
+    } else if (input.errorNumber != 0) {
+        problem_ = systemMessage(input.errorNumber);
     } else {
-        size_ = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
-        return;
+        problem_ = S_ISDIR(input.type) ? "is a directory" : "not a regular file";
     }
-    ::close(descriptor_);
-    descriptor_ = -1;
 }
 
 SequentialFile::~SequentialFile() {

@@ -1,10 +1,8 @@
 #include "StdioReader.h"
 
-#include <bit>
+#include <Common/RegularFileInput.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <bit>
 
 namespace lenticor::detail {
 
@@ -12,19 +10,12 @@ StdioReader::StdioReader(const std::optional<std::string>& path) {
     if (!path || path->empty() || path->find('\0') != std::string::npos) return;
     // Opened without blocking and kept only when it is a regular file: a FIFO
     // would wait for a writer and a device is no archive.
-    const int descriptor = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return;
-    }
-    file_.reset(::fdopen(descriptor, "rb"));
-    if (!file_) {
-        ::close(descriptor);
-        return;
-    }
-    if (status.st_size > 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
+    common::RegularFileInput input = common::openRegularFileForReading(*path);
+    if (!input.opened()) return;
+    file_.reset(::fdopen(input.descriptor.get(), "rb"));
+    if (!file_) return;
+    input.descriptor.release();  // the stream closes it now
+    fileSize_ = input.size;
 }
 
 void StdioReader::read(unsigned char* bytes, std::size_t length) {

@@ -1,5 +1,7 @@
 #include <Platform/detail/FileReading.h>
 
+#include <Common/RegularFileInput.h>
+
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -53,13 +55,10 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return refusedWith(errno);
     if (!S_ISREG(info.st_mode)) return refusedAs(info.st_mode);
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid()) return refusedWith(errno);
-    if (::fstat(fd.get(), &info) != 0) return refusedWith(errno);
-    if (!S_ISREG(info.st_mode)) return refusedAs(info.st_mode);
-    // Reads of a regular file never wait anyway; the flag only guarded the open.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    common::RegularFileInput input = common::openRegularFileForReading(path.native());
+    if (input.errorNumber != 0) return refusedWith(input.errorNumber);
+    if (!input.opened()) return refusedAs(input.type);
+    FileDescriptor fd(input.descriptor.release());
     return {std::move(fd), 0, {}};
 }
 
