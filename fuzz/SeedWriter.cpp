@@ -4,6 +4,7 @@
 //
 // Usage: fuzz_seed_writer DIR
 
+#include "BytePatch.h"
 #include "DngFixtures.h"
 #include "LensfunFixture.h"
 
@@ -116,22 +117,6 @@ void writeArchiveSeeds(const fs::path& dir) {
         const LTArchiveOutcome outcome = LTLenticor((dir / name).string()).archiveLensesWithOutcome(lenses);
         if (!outcome.written()) throw std::runtime_error(outcome.message);
     }
-}
-
-void patchU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-    bytes.at(at) = static_cast<std::uint8_t>(value);
-    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void patchU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    patchU16(bytes, at, static_cast<std::uint16_t>(value));
-    patchU16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-void patchF32(Bytes& bytes, std::size_t at, float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    patchU32(bytes, at, bits);
 }
 
 // Each kind of damage found in archives once, on a whole two-lens archive:

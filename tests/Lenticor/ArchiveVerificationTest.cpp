@@ -3,6 +3,8 @@
 
 #include "TestArchive.h"
 
+#include "BytePatch.h"
+
 #include <Common/ScratchDirectory.h>
 #include <Lenticor/Lenticor.h>
 
@@ -19,6 +21,7 @@
 namespace {
 
 using namespace tests::lenticor;
+using namespace tests::helpers;
 using common::ScratchDirectory;
 using Status = LTArchiveVerificationStatus;
 
@@ -46,17 +49,6 @@ LTLens calibratedLens() {
     return lens;
 }
 
-void patchU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-    bytes.at(at) = static_cast<std::uint8_t>(value);
-    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void patchU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    patchU16(bytes, at, static_cast<std::uint16_t>(value));
-    patchU16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-void patchF32(Bytes& bytes, std::size_t at, float value) { patchU32(bytes, at, std::bit_cast<std::uint32_t>(value)); }
 
 // Where the parts of the two-lens archive below lie, found by walking it.
 struct Layout {
