@@ -3,6 +3,8 @@
 #
 # Usage: build-libraw.sh [CACHE_ROOT]
 # Prints the install prefix (holding include/libraw/*.h and lib/libraw_r.a) on its last line.
+# The prefix also holds bin/dcraw_emu, the decoder's own converter built from the same patched
+# source: tests and benchmarks compare the main job with it; nothing we ship links or runs it.
 #
 # The prefix lives outside any build tree, keyed by the decoder's version and the checksum of
 # its source tarball, so a rebuild of the project neither downloads nor compiles it again.
@@ -22,7 +24,7 @@ mkdir -p "$cache_root"
 exec 9>"$cache_root/.libraw.lock"
 flock 9
 
-if [ -f "$stamp" ]; then
+if [ -f "$stamp" ] && [ -x "$prefix/bin/dcraw_emu" ]; then
   echo "build-libraw: cached" >&2
   echo "$prefix"
   exit 0
@@ -60,8 +62,18 @@ make -C "$tree" -f Makefile.dist -j"$(nproc)" lib/libraw_r.a CFLAGS="$cflags" >"
   exit 1
 }
 
+echo "build-libraw: compiling bin/dcraw_emu" >&2
+mkdir -p "$tree/bin"
+g++ -O2 -w -I"$tree" -DUSE_ZLIB -DUSE_JPEG "$tree/samples/dcraw_emu.cpp" -o "$tree/bin/dcraw_emu" \
+  "$tree/lib/libraw_r.a" -ljpeg -lz -lm -pthread >>"$work/make.log" 2>&1 || {
+  tail -n 20 "$work/make.log" >&2
+  echo "build-libraw: compiling the decoder's converter failed" >&2
+  exit 1
+}
+
 rm -rf "$prefix"
-mkdir -p "$prefix/include/libraw" "$prefix/lib"
+mkdir -p "$prefix/include/libraw" "$prefix/lib" "$prefix/bin"
+cp "$tree/bin/dcraw_emu" "$prefix/bin/"
 cp "$tree"/libraw/*.h "$prefix/include/libraw/"
 cp "$tree/lib/libraw_r.a" "$prefix/lib/"
 cp "$tree/LICENSE.LGPL" "$tree/LICENSE.CDDL" "$tree/COPYRIGHT" "$prefix/"

@@ -12,6 +12,7 @@
 #include "UnpackStep.h"
 
 #include <Dravik/DVKRawDevelop.h>
+#include <Render/AutomaticWhiteBalance.h>
 
 #include <cmath>
 #include <filesystem>
@@ -79,26 +80,35 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
         return report.fail("unpack", options.raw + ": the decoder could not unpack its sensor data", kUnpackFailed);
     report.step("unpack", unpackedFields(options.raw, develop));
 
+    // A file without an as-shot balance is balanced from its picture; its own
+    // values are shown as the develop object reports them.
     const simd_float4 asShot = develop.whiteBalance();
-    const simd_float2 asShotTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(asShot);
-    ordered_json asShotFields = {{"multipliers", lanes(asShot)},
-                                 {"temperature", shortestDecimal(asShotTemperature[0])},
-                                 {"tint", shortestDecimal(asShotTemperature[1])},
-                                 {"model", develop.rawDataType() == common::kFourChannelRawData ? "display" : "spectral"}};
-    const bool asShotKnown = std::isfinite(asShotTemperature[0]) && std::isfinite(asShotTemperature[1]);
-    if (!asShotKnown) asShotFields["note"] = "the camera matrices give no temperature for this white balance";
+    const bool asShotHeld = render::holdsAsShotBalance(asShot);
+    const simd_float4 balance = asShotHeld ? asShot : render::greyWorldMultipliers(develop, sensor);
+    const std::string balanceSource = asShotHeld ? "as shot" : std::string(render::kAutomaticBalanceSource);
+    const simd_float2 balanceTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(balance);
+    ordered_json asShotFields = {{"multipliers", lanes(asShot)}};
+    if (!asShotHeld) {
+        asShotFields["source"] = balanceSource;
+        asShotFields["automaticMultipliers"] = lanes(balance);
+    }
+    asShotFields["temperature"] = shortestDecimal(balanceTemperature[0]);
+    asShotFields["tint"] = shortestDecimal(balanceTemperature[1]);
+    asShotFields["model"] = develop.rawDataType() == common::kFourChannelRawData ? "display" : "spectral";
+    const bool temperatureKnown = std::isfinite(balanceTemperature[0]) && std::isfinite(balanceTemperature[1]);
+    if (!temperatureKnown) asShotFields["note"] = "the camera matrices give no temperature for this white balance";
     report.step("as-shot white balance", asShotFields);
 
     const bool chosen = options.temperature.has_value();
-    const float temperature = chosen ? *options.temperature : asShotTemperature[0];
-    const float tint = chosen ? *options.tint : asShotTemperature[1];
+    const float temperature = chosen ? *options.temperature : balanceTemperature[0];
+    const float tint = chosen ? *options.tint : balanceTemperature[1];
     const simd_float4 multipliers = develop.whiteBalanceMultiplierFromKelvinTemperature(temperature, tint);
     if (chosen && !usable(multipliers))
         return report.fail("white balance",
                            "the camera matrices give no usable multipliers for " + number(temperature) + " K, tint " +
                                number(tint) + " (" + plainText(lanes(multipliers)) + ")",
                            kNoMultipliers);
-    report.step("multipliers", {{"source", chosen ? "chosen" : "as shot"},
+    report.step("multipliers", {{"source", chosen ? "chosen" : balanceSource},
                                 {"temperature", shortestDecimal(temperature)},
                                 {"tint", shortestDecimal(tint)},
                                 {"multipliers", lanes(multipliers)}});
@@ -113,10 +123,11 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     RenderInput render;
     render.develop = &develop;
     render.sensor = sensor;
-    // The as-shot road renders with the camera's own multipliers; the
-    // round trip through temperature and tint is shown, not applied.
-    render.whiteBalance = chosen ? multipliers : asShot;
-    render.whiteBalanceSource = chosen ? "chosen" : "as shot";
+    // Without a chosen temperature the road renders with the camera's own
+    // multipliers (or the automatic ones); the round trip through temperature
+    // and tint is shown, not applied.
+    render.whiteBalance = chosen ? multipliers : balance;
+    render.whiteBalanceSource = chosen ? "chosen" : balanceSource;
     render.lens = std::move(lens.lens);
     render.focal = lens.focal;
     render.aperture = lens.aperture;

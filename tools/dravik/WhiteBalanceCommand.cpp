@@ -10,6 +10,7 @@
 #include <Common/RawKinds.h>
 
 #include <Dravik/DVKRawDevelop.h>
+#include <Render/AutomaticWhiteBalance.h>
 
 #include <nlohmann/json.hpp>
 
@@ -149,11 +150,11 @@ std::optional<Problem> readRequest(const WhiteBalanceArguments& args, WhiteBalan
 }
 
 // Why a path cannot be a raw file, judged before the decoder sees it.
-std::optional<Problem> openAndUnpack(const std::string& path, DVKRawDevelop& develop) {
+std::optional<Problem> openAndUnpack(const std::string& path, DVKRawDevelop& develop, const std::uint16_t*& sensor) {
     std::string reason;
     if (auto problem = common::inputFileProblem(path)) reason = std::move(*problem);
     else if (!develop.setupWithRawFile(path)) reason = "not a raw file the decoder can open";
-    else if (develop.unpack() == nullptr) reason = "the decoder could not unpack its sensor data";
+    else if ((sensor = develop.unpack()) == nullptr) reason = "the decoder could not unpack its sensor data";
     if (reason.empty()) return std::nullopt;
     return Problem{path + ": " + reason, false};
 }
@@ -181,7 +182,7 @@ struct Report {
     bool noCameraAnswer = false;
 };
 
-Report describe(const WhiteBalanceRequest& request, const DVKRawDevelop& develop) {
+Report describe(const WhiteBalanceRequest& request, const DVKRawDevelop& develop, const std::uint16_t* sensor) {
     const bool displayModel = develop.rawDataType() == common::kFourChannelRawData;
     Report report;
     ordered_json& j = report.json;
@@ -194,10 +195,18 @@ Report describe(const WhiteBalanceRequest& request, const DVKRawDevelop& develop
     j["highestTint"] = number(develop.highestTint());
 
     if (request.file) {
+        // A file without an as-shot balance is balanced from its picture, as
+        // the main job renders it; the file's own values are shown as they are.
         const simd_float4 asShot = develop.whiteBalance();
-        const simd_float2 found = develop.kelvinTemperatureFromWhiteBalanceMultiplier(asShot);
+        const bool held = render::holdsAsShotBalance(asShot);
+        const simd_float4 balance = held ? asShot : render::greyWorldMultipliers(develop, sensor);
+        const simd_float2 found = develop.kelvinTemperatureFromWhiteBalanceMultiplier(balance);
         ordered_json section = temperatureAndTint(found);
         section["multipliers"] = lanes(asShot);
+        if (!held) {
+            section["source"] = render::kAutomaticBalanceSource;
+            section["automaticMultipliers"] = lanes(balance);
+        }
         j["asShot"] = section;
         report.noCameraAnswer = report.noCameraAnswer || (!displayModel && std::isnan(found[0]));
     }
@@ -251,8 +260,9 @@ int runWhiteBalance(const WhiteBalanceArguments& args) {
     if (auto problem = readRequest(args, request)) return fail(*problem);
 
     DVKRawDevelop develop;
+    const std::uint16_t* sensor = nullptr;
     if (request.file) {
-        if (auto problem = openAndUnpack(*request.file, develop)) return fail(*problem);
+        if (auto problem = openAndUnpack(*request.file, develop, sensor)) return fail(*problem);
     } else if (request.rawDataType) {
         develop.updateRawDataType(*request.rawDataType);
     }
@@ -265,7 +275,7 @@ int runWhiteBalance(const WhiteBalanceArguments& args) {
         return fail({"--temperature with raw data type " + std::to_string(develop.rawDataType()) +
                      " needs a FILE for its camera matrices (or --type 2 for the display model)"});
 
-    const Report report = describe(request, develop);
+    const Report report = describe(request, develop, sensor);
     if (request.json) std::cout << jsonText(report.json) << '\n';
     else printAsText(report.json);
 

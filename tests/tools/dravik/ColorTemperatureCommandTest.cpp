@@ -2,6 +2,7 @@
 
 #include "CameraFiles.h"
 #include "ColorTemperatureTestDigits.h"
+#include "DngFixtures.h"
 
 #include <Common/ScratchDirectory.h>
 
@@ -114,6 +115,34 @@ TEST(WbCommand, DescribesTheAsShotWhiteBalanceOfARawFile) {
     EXPECT_EQ(j["asShot"]["multipliers"].size(), 4u);
     EXPECT_EQ(j["fromTemperature"]["multipliers"][1], 1);
     EXPECT_GT(j["fromTemperature"]["multipliers"][0].get<double>(), 0);
+}
+
+// A file that holds no as-shot balance is balanced from its picture: grey
+// seen by a camera whose red reads half and blue 0.8 of green.
+TEST(WbCommand, BalancesAFileWithoutAsShotBalanceFromItsPicture) {
+    const common::ScratchDirectory scratch;
+    tests::helpers::DngDescription d = tests::helpers::bayerDng();
+    d.asShotNeutral.reset();
+    d.colorMatrix1 = std::vector<tests::helpers::SignedRational>{
+        {7034, 10000}, {-1804, 10000}, {-1014, 10000}, {-4420, 10000}, {12564, 10000},
+        {2058, 10000}, {-851, 10000},  {1994, 10000},  {5758, 10000}};
+    d.calibrationIlluminant1 = 21;
+    d.samples.resize(std::size_t{d.width} * d.height);
+    for (std::uint32_t y = 0; y < d.height; ++y)
+        for (std::uint32_t x = 0; x < d.width; ++x) {
+            const bool red = y % 2 == 0 && x % 2 == 0, blue = y % 2 == 1 && x % 2 == 1;
+            d.samples[std::size_t{y} * d.width + x] = red ? 1000 : (blue ? 1600 : 2000);
+        }
+    const std::string raw = scratch.writeFile("unbalanced.dng", tests::helpers::writeDng(d)).string();
+
+    const WbRun run = runWb({raw, "--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    const nlohmann::json asShot = parsed(run)["asShot"];
+    EXPECT_EQ(asShot["source"], "automatic — the file holds no as-shot balance");
+    const std::vector<double> expected = {2, 1, 1.25, 1};
+    ASSERT_EQ(asShot["automaticMultipliers"].size(), 4u);
+    for (std::size_t c = 0; c < 4; ++c) EXPECT_NEAR(asShot["automaticMultipliers"][c].get<double>(), expected[c], 1e-4);
+    EXPECT_TRUE(asShot["temperature"].is_number()) << asShot.dump();
 }
 
 // A wrong command line exits 2 before anything is tried; a file that cannot
