@@ -19,6 +19,12 @@ public:
     }
     bool monochrome() const { return monochrome_; }
 
+    // The pattern repeats every rows() rows and columns() columns; cell() is
+    // the colour of one of its cells.
+    std::uint64_t rows() const { return rows_; }
+    std::uint64_t columns() const { return columns_; }
+    unsigned cell(std::uint64_t row, std::uint64_t column) const { return cells_[row * columns_ + column]; }
+
 private:
     std::uint64_t rows_ = 1;
     std::uint64_t columns_ = 1;

@@ -1,22 +1,23 @@
 #pragma once
-// From the camera's colours to 8-bit sRGB.
+// Linear sRGB to 8-bit sRGB.
 
-#include <Render/LinearImage.h>
-#include <Dravik/SimdTypes.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace render {
 
-// Camera colours to linear sRGB: output channel c is the dot product of the
-// matrix's column c with the camera channels 0 to 2.
-void cameraToLinearSrgb(LinearImage& picture, const simd_float3x3& colorMatrix);
+// The sRGB transfer curve sampled finely enough that no 8-bit code is missed,
+// even on the steep dark end: entry i is the code of linear i / (size - 1).
+inline constexpr std::size_t kSrgbTableSize = 65536;
+const std::uint8_t* srgbTable();
 
-// The sRGB transfer curve of a linear value in [0, 1] (clamped), as 0..255.
-std::uint8_t srgbByte(float linear);
+// The sRGB code (0..255) of a linear value, clamped to [0, 1]; NaN gives 0.
+inline std::uint8_t srgbByte(const std::uint8_t* table, float linear) {
+    // NaN fails both comparisons and lands at 0.
+    const float clamped = linear >= 1 ? 1.0f : (linear > 0 ? linear : 0.0f);
+    return table[static_cast<std::size_t>(clamped * (kSrgbTableSize - 1) + 0.5f)];
+}
 
-// Every sample through srgbByte, in the picture's order.
-std::vector<std::uint8_t> encodeSrgb(const LinearImage& picture);
+inline std::uint8_t srgbByte(float linear) { return srgbByte(srgbTable(), linear); }
 
 }  // namespace render

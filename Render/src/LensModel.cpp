@@ -17,38 +17,6 @@ std::optional<std::string> unusableTerms(std::span<const float> terms) {
     return std::nullopt;
 }
 
-float distortionFactor(const DistortionTerms& model, float ru) {
-    const auto& k = model.terms;
-    const float ru2 = ru * ru;
-    switch (model.model) {
-    case DistortionModel::poly3:
-        return 1.0f - k[0] + k[0] * ru2;
-    case DistortionModel::poly5:
-        return 1.0f + k[0] * ru2 + k[1] * ru2 * ru2;
-    case DistortionModel::ptlens:
-        return k[0] * ru2 * ru + k[1] * ru2 + k[2] * ru + 1.0f - k[0] - k[1] - k[2];
-    case DistortionModel::none:
-        break;
-    }
-    return 1.0f;
-}
-
-float tcaFactor(const TcaTerms& model, TcaChannel channel, float ru) {
-    const auto& k = model.terms;
-    const std::size_t lane = channel == TcaChannel::red ? 0 : 1;
-    switch (model.model) {
-    case TcaModel::linear:
-        return k[lane];
-    case TcaModel::poly3: {
-        const float v = k[lane], c = k[2 + lane], b = k[4 + lane];
-        return b * ru * ru + c * ru + v;
-    }
-    case TcaModel::none:
-        break;
-    }
-    return 1.0f;
-}
-
 float vignettingFactor(const VignettingTerms& model, float r) {
     if (model.model != VignettingModel::pa) return 1.0f;
     const auto& k = model.terms;

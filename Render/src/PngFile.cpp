@@ -1,48 +1,107 @@
 #include "PngFile.h"
 
+#include "ParallelWork.h"
+
 #include <Common/AtomicFile.h>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace render {
 namespace {
 
-// Collects what libpng writes. libpng reports errors by jumping out of its
-// frames, so no C++ exception may cross them and no object with a destructor
-// may live between setjmp and the jump.
-struct PngSink {
+// The encoding, chosen by measurement on camera pictures (3504 x 2335): every
+// row filtered with Sub, then Huffman coding alone. That gave the smallest
+// files of zlib's fast settings (45 % of the raw pixels, against 53 % for
+// level 1 and 67 % unfiltered) at the highest speed (about 100 MB/s a core
+// against 60-75 MB/s for levels 1 and 2). Without string matching no piece
+// needs the data before it, so pieces of rows compress on separate threads
+// into one zlib stream at no cost in size.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+struct CompressedPiece {
     std::vector<std::uint8_t> bytes;
-    char message[200] = "";
+    uLong adler = 1;
+    std::size_t filteredLength = 0;
 };
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    bool stored = true;
-    try {
-        sink->bytes.insert(sink->bytes.end(), data, data + length);
-    } catch (...) {
-        stored = false;
+// Rows [first, last) filtered with Sub (each byte less the one a pixel to its
+// left) and deflated without a zlib header; the last piece ends the stream,
+// the others end on a byte boundary so that the next can follow.
+CompressedPiece compressRows(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t first,
+                             std::uint32_t last, bool endsStream) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> filtered((last - first) * (rowBytes + 1));
+    for (std::uint32_t y = first; y < last; ++y) {
+        const std::uint8_t* row = rgb.data() + y * rowBytes;
+        std::uint8_t* out = filtered.data() + (y - first) * (rowBytes + 1);
+        out[0] = 1;  // PNG filter type Sub
+        std::copy_n(row, std::min<std::size_t>(3, rowBytes), out + 1);
+        for (std::size_t i = 3; i < rowBytes; ++i) out[1 + i] = static_cast<std::uint8_t>(row[i] - row[i - 3]);
     }
-    if (!stored) png_error(png, "out of memory");
+
+    CompressedPiece piece;
+    piece.filteredLength = filtered.size();
+    piece.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) throw std::bad_alloc();
+    piece.bytes.resize(deflateBound(&stream, filtered.size()) + 16);
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(filtered.size());
+    const int flush = endsStream ? Z_FINISH : Z_SYNC_FLUSH;
+    int result = Z_OK;
+    for (;;) {
+        stream.next_out = piece.bytes.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(piece.bytes.size() - stream.total_out);
+        result = deflate(&stream, flush);
+        const bool finished = endsStream ? result == Z_STREAM_END : stream.avail_out != 0;
+        if (finished || (result != Z_OK && result != Z_BUF_ERROR)) break;
+        piece.bytes.resize(piece.bytes.size() * 2);  // the bound was not enough: more room
+    }
+    const bool complete = endsStream ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
+    piece.bytes.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (!complete) throw std::runtime_error("zlib could not compress the picture");
+    return piece;
+}
+
+// What libpng writes goes to the file; its errors jump out of its frames, so
+// no C++ exception may cross them and no object with a destructor may live
+// between setjmp and the jump.
+struct PngSink {
+    common::AtomicFile* file = nullptr;
+    char message[300] = "";
+};
+
+void writeToFile(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->file->write({data, length})) {
+        std::snprintf(sink->message, sizeof sink->message, "%s", sink->file->error().c_str());
+        png_error(png, sink->message);
+    }
 }
 
 void flushNothing(png_structp) {}
 
 [[noreturn]] void failEncoding(png_structp png, png_const_charp message) {
     auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-    std::snprintf(sink->message, sizeof sink->message, "%s", message);
+    if (message != sink->message) std::snprintf(sink->message, sizeof sink->message, "cannot encode the PNG: %s", message);
     png_longjmp(png, 1);
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// False with sink.message set when libpng gives up.
-bool encodeRows(PngSink& sink, std::uint32_t width, std::uint32_t height, png_bytepp rows) {
+// The signature and header chunks through libpng, then the zlib stream (its
+// header, the pieces as IDAT chunks, its checksum) and the end chunk.
+bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, const std::vector<CompressedPiece>& pieces,
+                 const std::uint8_t* checksum) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, failEncoding, ignoreWarning);
     if (png == nullptr) {
-        std::snprintf(sink.message, sizeof sink.message, "out of memory");
+        std::snprintf(sink.message, sizeof sink.message, "cannot encode the PNG: out of memory");
         return false;
     }
     png_infop info = png_create_info_struct(png);
@@ -50,43 +109,59 @@ bool encodeRows(PngSink& sink, std::uint32_t width, std::uint32_t height, png_by
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, &sink, appendBytes, flushNothing);
-    // A fast level: the reference picture is for looking at, not for keeping small.
-    png_set_compression_level(png, 2);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_write_fn(png, &sink, writeToFile, flushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(png, info);
+    static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
+    // A zlib header: deflate with a 32 KiB window, fastest-compression flag.
+    static const png_byte zlibHeader[2] = {0x78, 0x01};
+    png_write_chunk(png, idat, zlibHeader, sizeof zlibHeader);
+    for (const CompressedPiece& piece : pieces) png_write_chunk(png, idat, piece.bytes.data(), piece.bytes.size());
+    png_write_chunk(png, idat, checksum, 4);
+    png_write_chunk(png, iend, nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
-}
-
-std::optional<std::vector<std::uint8_t>> encodePng(std::uint32_t width, std::uint32_t height,
-                                                   const std::vector<std::uint8_t>& rgb, std::string& error) {
-    std::vector<png_bytep> rows(height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        rows[y] = const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * width * 3);
-    PngSink sink;
-    if (!encodeRows(sink, width, height, rows.data())) {
-        error = sink.message;
-        return std::nullopt;
-    }
-    return std::move(sink.bytes);
 }
 
 }  // namespace
 
 std::optional<std::string> writePngAtomically(const std::string& path, std::uint32_t width, std::uint32_t height,
-                                              const std::vector<std::uint8_t>& rgb) {
+                                              const std::vector<std::uint8_t>& rgb, unsigned threads,
+                                              const std::function<void(double)>& progress) {
     if (path.empty()) return "no output path given";
     if (path.find('\0') != std::string::npos) return "the output path holds a NUL character";
-    std::string error;
-    const auto png = encodePng(width, height, rgb, error);
-    if (!png) return "cannot encode the PNG: " + error;
+    if (width == 0 || height == 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3)
+        return "cannot encode the PNG: no picture";
 
-    if (!common::replaceFileAtomically(path, *png, error)) return error;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
+    const auto rowsPerPiece = static_cast<std::uint32_t>(std::clamp<std::size_t>(kPieceBytes / rowBytes, 1, height));
+    const std::size_t count = (height + rowsPerPiece - 1) / rowsPerPiece;
+    std::vector<CompressedPiece> pieces(count);
+    forEachPiece(
+        count, threads,
+        [&](std::size_t i, unsigned) {
+            const auto first = static_cast<std::uint32_t>(i * rowsPerPiece);
+            const std::uint32_t last = std::min(height, first + rowsPerPiece);
+            pieces[i] = compressRows(rgb, width, first, last, i + 1 == count);
+        },
+        [&](std::size_t done) {
+            if (progress) progress(static_cast<double>(done) / static_cast<double>(count));
+        });
+
+    uLong adler = 1;
+    for (const CompressedPiece& piece : pieces)
+        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.filteredLength));
+    const std::uint8_t checksum[4] = {static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+                                      static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+
+    common::AtomicFile file(path);
+    if (!file.valid()) return file.error();
+    PngSink sink;
+    sink.file = &file;
+    if (!writeChunks(sink, width, height, pieces, checksum)) return std::string(sink.message);
+    if (!file.commit()) return file.error();
     return std::nullopt;
 }
 

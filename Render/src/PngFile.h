@@ -1,18 +1,22 @@
 #pragma once
-// 8-bit RGB PNG files, written so that a reader never sees half a file.
+// 8-bit RGB PNG files, compressed on several threads and written so that a
+// reader never sees half a file.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace render {
 
-// Encodes `rgb` (3 bytes per pixel, row by row) and writes it to a temporary
-// file beside `path`, renamed over `path` once complete. Returns a one-line
-// reason on failure, when nothing is left behind and an old file at `path`
-// stays as it was.
+// Encodes `rgb` (3 bytes per pixel, row by row) on `threads` threads and
+// writes it to a temporary file beside `path`, renamed over `path` once
+// complete. progress(fraction) is called now and then on the calling thread.
+// Returns a one-line reason on failure, when nothing is left behind and an old
+// file at `path` stays as it was.
 std::optional<std::string> writePngAtomically(const std::string& path, std::uint32_t width, std::uint32_t height,
-                                              const std::vector<std::uint8_t>& rgb);
+                                              const std::vector<std::uint8_t>& rgb, unsigned threads,
+                                              const std::function<void(double)>& progress = {});
 
 }  // namespace render

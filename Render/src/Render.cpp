@@ -7,19 +7,23 @@
 #include <Render/LensCorrection.h>
 #include <Render/LensInterpolation.h>
 
+#include "CameraPixels.h"
 #include "CfaPattern.h"
 #include "ColourSpace.h"
-#include "Demosaic.h"
 #include "Orientation.h"
+#include "ParallelWork.h"
 #include "PngFile.h"
 #include "SensorLevels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace render {
 namespace {
@@ -63,32 +67,155 @@ std::optional<std::string> refusedCorrection(std::string_view kind, std::span<co
            common::decimalText(LTLargestPlausibleTerm);
 }
 
-// The lens corrections on the picture in linear sRGB, in lensfun's order.
-// Terms that are not finite or absurdly large (a damaged calibration) are
-// refused before anything is applied: the caller fails the rendering rather
-// than write a picture warped by garbage.
-std::optional<std::string> correctLens(LinearImage& picture, const LensSettings& settings, RenderSummary& summary) {
-    const auto vignetting = interpolateVignetting(settings.lens, settings.focal, settings.aperture, settings.distance);
-    const auto distortion = interpolateDistortion(settings.lens, settings.focal);
-    const auto tca = interpolateTca(settings.lens, settings.focal);
-    if (vignetting)
-        if (auto refused = refusedCorrection("vignetting", vignetting->terms, settings.focal)) return refused;
-    if (distortion)
-        if (auto refused = refusedCorrection("distortion", distortion->terms, settings.focal)) return refused;
-    if (tca)
-        if (auto refused = refusedCorrection("TCA", tca->terms, settings.focal)) return refused;
+// The lens corrections interpolated for the shot, checked before anything
+// is applied: terms that are not finite or absurdly large (a damaged
+// calibration) are refused, and the caller fails the rendering rather than
+// write a picture warped by garbage.
+struct LensCorrections {
+    std::optional<VignettingTerms> vignetting;
+    std::optional<DistortionTerms> distortion;
+    std::optional<TcaTerms> tca;
+    bool geometry() const { return distortion.has_value() || tca.has_value(); }
+};
 
-    if (vignetting) {
-        correctVignetting(picture, *vignetting);
-        summary.vignettingCorrected = true;
-    }
-    if (distortion || tca) {
-        picture = correctGeometry(picture, distortion, tca);
-        summary.distortionCorrected = distortion.has_value();
-        summary.tcaCorrected = tca.has_value();
-    }
+std::optional<std::string> interpolateCorrections(const LensSettings& settings, LensCorrections& corrections) {
+    corrections.vignetting = interpolateVignetting(settings.lens, settings.focal, settings.aperture, settings.distance);
+    corrections.distortion = interpolateDistortion(settings.lens, settings.focal);
+    corrections.tca = interpolateTca(settings.lens, settings.focal);
+    if (corrections.vignetting)
+        if (auto refused = refusedCorrection("vignetting", corrections.vignetting->terms, settings.focal)) return refused;
+    if (corrections.distortion)
+        if (auto refused = refusedCorrection("distortion", corrections.distortion->terms, settings.focal)) return refused;
+    if (corrections.tca)
+        if (auto refused = refusedCorrection("TCA", corrections.tca->terms, settings.focal)) return refused;
     return std::nullopt;
 }
+
+// Rows of the picture as shot rendered together: few enough that a band's
+// memory stays small, enough that the rows a lens correction reaches beyond
+// the band are a small share.
+constexpr std::uint32_t kBandRows = 64;
+
+// Memory one thread reuses from band to band.
+struct BandScratch {
+    CameraScratch camera;
+    std::vector<float> pixels;
+};
+
+// Renders the picture band by band on several threads into 8-bit sRGB, turned
+// as the develop object says. Each band is rendered from the sensor buffer
+// (the rows the lens drew it from, when the geometry is corrected): no copy of
+// the whole frame is ever held but the 8-bit result.
+class BandRenderer {
+public:
+    BandRenderer(const CameraPixels& camera, const std::optional<LensGeometry>& geometry, const Orientation& orientation,
+                 std::vector<std::uint8_t>& picture)
+        : camera_(camera), geometry_(geometry), orientation_(orientation), picture_(picture) {}
+
+    std::size_t bands() const { return (camera_.height() + kBandRows - 1) / kBandRows; }
+
+    void renderBand(std::size_t band, BandScratch& scratch) const {
+        const auto top = static_cast<std::uint32_t>(band * kBandRows);
+        const std::uint32_t bottom = std::min(camera_.height(), top + kBandRows);
+        if (!geometry_) {
+            const Area area{0, top, camera_.width(), bottom - top};
+            camera_.render(area, scratch.pixels, scratch.camera);
+            const float* pixel = scratch.pixels.data();
+            for (std::uint32_t y = top; y < bottom; ++y)
+                for (std::uint32_t x = 0; x < camera_.width(); ++x, pixel += 3) store(x, y, pixel);
+            return;
+        }
+        // The band's edges give the rows and columns the lens drew it from
+        // (a radial map keeps them outermost); should a lens map fold inward,
+        // a sample outside them is caught and the band rendered again from
+        // the area every sample reads.
+        Area source = sourceArea(top, bottom, true);
+        camera_.render(source, scratch.pixels, scratch.camera);
+        if (!sampleBand(top, bottom, source, scratch.pixels)) {
+            source = sourceArea(top, bottom, false);
+            camera_.render(source, scratch.pixels, scratch.camera);
+            sampleBand(top, bottom, source, scratch.pixels);
+        }
+    }
+
+private:
+    // Corrects rows [top, bottom) from `pixels`, the picture as shot over
+    // `source`; false as soon as a sample lies outside it.
+    bool sampleBand(std::uint32_t top, std::uint32_t bottom, const Area& source, const std::vector<float>& pixels) const {
+        const std::uint32_t width = camera_.width(), height = camera_.height();
+        const PictureWindow window{pixels.data(), source.left, source.top, source.width, source.height, width, height};
+        float corrected[3];
+        if (geometry_->channelsApart()) {
+            for (std::uint32_t y = top; y < bottom; ++y) {
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const LensGeometry::Sources sources = geometry_->sourcesOf(x, y);
+                    for (int c = 0; c < 3; ++c) {
+                        const auto at = sampleFootprint(width, height, sources.x[c], sources.y[c]);
+                        if (at && !holds(window, *at)) return false;
+                        corrected[c] = at ? sampleChannel(window, *at, c) : 0.0f;
+                    }
+                    store(x, y, corrected);
+                }
+            }
+            return true;
+        }
+        for (std::uint32_t y = top; y < bottom; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                double sourceX = 0, sourceY = 0;
+                geometry_->greenSourceOf(x, y, sourceX, sourceY);
+                const auto at = sampleFootprint(width, height, sourceX, sourceY);
+                if (!at) {
+                    corrected[0] = corrected[1] = corrected[2] = 0.0f;
+                } else {
+                    if (!holds(window, *at)) return false;
+                    samplePixel(window, *at, corrected);
+                }
+                store(x, y, corrected);
+            }
+        }
+        return true;
+    }
+
+    // The area of the picture as shot that the samples of rows [top, bottom)
+    // of the corrected picture read: from the band's edges only, or from every
+    // pixel of it.
+    Area sourceArea(std::uint32_t top, std::uint32_t bottom, bool edgesOnly) const {
+        const std::uint32_t width = camera_.width(), height = camera_.height();
+        std::uint32_t left = width, right = 0, first = height, last = 0;
+        const auto include = [&](std::uint32_t x, std::uint32_t y) {
+            const LensGeometry::Sources sources = geometry_->sourcesOf(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const auto at = sampleFootprint(width, height, sources.x[c], sources.y[c]);
+                if (!at) continue;
+                left = std::min(left, at->x0);
+                right = std::max(right, at->x1);
+                first = std::min(first, at->y0);
+                last = std::max(last, at->y1);
+            }
+        };
+        for (std::uint32_t y = top; y < bottom; ++y) {
+            if (edgesOnly && y != top && y + 1 != bottom) {
+                include(0, y);
+                include(width - 1, y);
+                continue;
+            }
+            for (std::uint32_t x = 0; x < width; ++x) include(x, y);
+        }
+        if (left > right || first > last) return Area{};  // every sample falls outside: black
+        return Area{left, first, right - left + 1, last - first + 1};
+    }
+
+    void store(std::uint32_t x, std::uint32_t y, const float* linear) const {
+        std::uint8_t* out = picture_.data() + orientation_.outputIndex(x, y) * 3;
+        for (int c = 0; c < 3; ++c) out[c] = srgbByte(srgb_, linear[c]);
+    }
+
+    const CameraPixels& camera_;
+    const std::uint8_t* srgb_ = srgbTable();
+    const std::optional<LensGeometry>& geometry_;
+    const Orientation& orientation_;
+    std::vector<std::uint8_t>& picture_;
+};
 
 RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     if (request.develop == nullptr) return failed("no develop object given");
@@ -109,33 +236,41 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     const auto levels = sensorLevels(develop, request.whiteBalance, monochrome, error);
     if (!levels) return failed(std::move(error));
 
-    report(progress, 0.1, "demosaic");
-    LinearImage picture;
-    if (fourChannels) {
-        picture = fourChannelPicture(develop, request.sensor, *levels);
-        summary.demosaic = "none";
-    } else {
-        picture = demosaic(develop, request.sensor, pattern, *levels, progress);
-        summary.demosaic = monochrome ? "none" : (develop.filters() == common::kXTransPattern ? "x-trans average" : "bilinear");
+    const auto width = static_cast<std::uint32_t>(develop.imageWidth());
+    const auto height = static_cast<std::uint32_t>(develop.imageHeight());
+    LensCorrections corrections;
+    if (request.lens)
+        if (auto refused = interpolateCorrections(*request.lens, corrections)) return failed(std::move(*refused));
+    std::optional<VignettingField> vignetting;
+    if (corrections.vignetting) vignetting.emplace(width, height, *corrections.vignetting);
+    std::optional<LensGeometry> geometry;
+    if (corrections.geometry()) geometry.emplace(width, height, corrections.distortion, corrections.tca);
+    summary.vignettingCorrected = corrections.vignetting.has_value();
+    summary.distortionCorrected = corrections.distortion.has_value();
+    summary.tcaCorrected = corrections.tca.has_value();
+
+    const CameraPixels camera(develop, request.sensor, pattern, *levels, vignetting);
+    summary.demosaic = camera.demosaicName();
+    const Orientation orientation(width, height, develop.orientation());
+    summary.width = orientation.outputWidth();
+    summary.height = orientation.outputHeight();
+
+    const unsigned threads = threadsFor(request.threads);
+    summary.threads = threads;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
+    {
+        const BandRenderer bands(camera, geometry, orientation, picture);
+        std::vector<BandScratch> scratch(threads);
+        const std::string_view stage = geometry || vignetting ? "demosaic, colour, lens corrections" : "demosaic, colour";
+        report(progress, 0.05, stage);
+        forEachPiece(
+            bands.bands(), threads, [&](std::size_t band, unsigned worker) { bands.renderBand(band, scratch[worker]); },
+            [&](std::size_t done) { report(progress, 0.05 + 0.6 * static_cast<double>(done) / static_cast<double>(bands.bands()), stage); });
     }
 
-    report(progress, 0.55, "colour");
-    if (!monochrome) cameraToLinearSrgb(picture, develop.colorMatrix());
-
-    if (request.lens) {
-        report(progress, 0.65, "lens corrections");
-        if (auto refused = correctLens(picture, *request.lens, summary)) return failed(std::move(*refused));
-    }
-
-    report(progress, 0.85, "orientation");
-    RgbBytes bytes{picture.width, picture.height, encodeSrgb(picture)};
-    picture = LinearImage();  // no longer needed: keep the peak down while writing
-    bytes = orient(std::move(bytes), develop.orientation());
-    summary.width = bytes.width;
-    summary.height = bytes.height;
-
-    report(progress, 0.9, "writing");
-    if (auto writeError = writePngAtomically(pngPath, bytes.width, bytes.height, bytes.samples))
+    report(progress, 0.65, "writing");
+    if (auto writeError = writePngAtomically(pngPath, summary.width, summary.height, picture, threads,
+                                             [&](double fraction) { report(progress, 0.65 + 0.35 * fraction, "writing"); }))
         return failed(std::move(*writeError));
     report(progress, 1.0, "done");
     outcome.ok = true;

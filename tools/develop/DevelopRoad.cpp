@@ -132,6 +132,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.focal = lens.focal;
     render.aperture = lens.aperture;
     render.pngPath = (outDirectory / kRenderingName).string();
+    render.threads = options.threads;
     const RenderResult rendered = renderReference(render);
     if (!rendered.ok) return report.fail("rendering", rendered.error, kRenderingFailed);
     report.step("rendering", rendered.fields);

@@ -14,6 +14,7 @@ struct RoadOptions {
     // Both or neither: a chosen white balance instead of the as-shot one.
     std::optional<float> temperature;
     std::optional<float> tint;
+    unsigned threads = 0;  // for the rendering; 0: one per core
     bool json = false;
 };
 

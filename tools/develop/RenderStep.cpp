@@ -27,6 +27,7 @@ RenderResult renderReference(const RenderInput& input) {
     request.develop = input.develop;
     request.sensor = input.sensor;
     request.whiteBalance = input.whiteBalance;
+    request.threads = input.threads;
     if (input.lens) request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f};
 
     render::RenderOutcome outcome;
@@ -43,6 +44,7 @@ RenderResult renderReference(const RenderInput& input) {
     fields["width"] = summary.width;
     fields["height"] = summary.height;
     fields["demosaic"] = summary.demosaic;
+    fields["threads"] = summary.threads;
     fields["corrections"] = {{"distortion", summary.distortionCorrected},
                              {"tca", summary.tcaCorrected},
                              {"vignetting", summary.vignettingCorrected}};

@@ -20,6 +20,7 @@ struct RenderInput {
     float focal = 0;
     float aperture = 0;
     std::string pngPath;
+    unsigned threads = 0;  // 0: one per core
 };
 
 struct RenderResult {

@@ -1,4 +1,4 @@
-// develop [RAW] [--lenses ARCHIVE] [--out DIR] [--temperature T --tint t] [--json]
+// develop [RAW] [--lenses ARCHIVE] [--out DIR] [--temperature T --tint t] [--threads N] [--json]
 //
 // The road of a typical raw development, end to end, through the public
 // interfaces of Dravik and Lenticor, ending in a reference rendering.
@@ -58,6 +58,9 @@ int run(int argc, char** argv) {
         app.add_option("--tint", tint, "Tint for the multipliers (1: none, higher: greener)")->type_name("t");
     temperatureOption->needs(tintOption);
     tintOption->needs(temperatureOption);
+    app.add_option("--threads", options.threads, "Threads to render on (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 4096u));
     app.add_flag("--json", options.json, "Print the road as one JSON document");
 
     try {

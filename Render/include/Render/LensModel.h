@@ -44,7 +44,21 @@ std::optional<std::string> unusableTerms(std::span<const float> terms);
 //   poly3  rd = ru * (1 - k1 + k1 ru^2)
 //   poly5  rd = ru * (1 + k1 ru^2 + k2 ru^4)
 //   ptlens rd = ru * (a ru^3 + b ru^2 + c ru + 1 - a - b - c)
-float distortionFactor(const DistortionTerms& model, float ru);
+inline float distortionFactor(const DistortionTerms& model, float ru) {
+    const auto& k = model.terms;
+    const float ru2 = ru * ru;
+    switch (model.model) {
+    case DistortionModel::poly3:
+        return 1.0f - k[0] + k[0] * ru2;
+    case DistortionModel::poly5:
+        return 1.0f + k[0] * ru2 + k[1] * ru2 * ru2;
+    case DistortionModel::ptlens:
+        return k[0] * ru2 * ru + k[1] * ru2 + k[2] * ru + 1.0f - k[0] - k[1] - k[2];
+    case DistortionModel::none:
+        break;
+    }
+    return 1.0f;
+}
 inline float distortedRadius(const DistortionTerms& model, float ru) { return ru * distortionFactor(model, ru); }
 
 enum class TcaChannel { red, blue };
@@ -52,7 +66,21 @@ enum class TcaChannel { red, blue };
 // rd / ru of one channel relative to green (1 for none).
 //   linear rd = ru * k
 //   poly3  rd = ru * (b ru^2 + c ru + v)
-float tcaFactor(const TcaTerms& model, TcaChannel channel, float ru);
+inline float tcaFactor(const TcaTerms& model, TcaChannel channel, float ru) {
+    const auto& k = model.terms;
+    const std::size_t lane = channel == TcaChannel::red ? 0 : 1;
+    switch (model.model) {
+    case TcaModel::linear:
+        return k[lane];
+    case TcaModel::poly3: {
+        const float v = k[lane], c = k[2 + lane], b = k[4 + lane];
+        return b * ru * ru + c * ru + v;
+    }
+    case TcaModel::none:
+        break;
+    }
+    return 1.0f;
+}
 
 // The brightness the lens left at radius r, relative to the centre:
 //   pa     Cd = Cs * (1 + k1 r^2 + k2 r^4 + k3 r^6)

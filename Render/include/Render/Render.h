@@ -31,7 +31,8 @@ struct RenderRequest {
     const std::uint16_t* sensor = nullptr;   // the buffer unpack() returned
     simd_float4 whiteBalance{};              // multipliers to apply, channel order 0..3
     std::optional<LensSettings> lens;        // corrections to apply, when a lens was found
-    Progress progress;                       // optional
+    Progress progress;                       // optional, called on the calling thread only
+    unsigned threads = 0;                    // threads to render on; 0: one per core
 };
 
 // What was done, for the caller to report.
@@ -39,6 +40,7 @@ struct RenderSummary {
     std::uint32_t width = 0;   // of the written picture, after orientation
     std::uint32_t height = 0;
     std::string demosaic;      // "bilinear", "x-trans average" or "none"
+    unsigned threads = 0;      // rendered on
     bool distortionCorrected = false;
     bool tcaCorrected = false;
     bool vignettingCorrected = false;
