@@ -6,7 +6,7 @@
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/dravik_develop_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "DngFixtures.h"
+#include "SyntheticDng.h"
 
 #include <Common/ScratchDirectory.h>
 #include <Dravik/DVKRawDevelop.h>
@@ -43,13 +43,8 @@ const fs::path& scratchDirectory() {
 
 // A Bayer DNG of width x height with a ramp of sample values.
 fs::path syntheticDng(const std::string& name, std::uint32_t width, std::uint32_t height) {
-    tests::helpers::DngDescription d = tests::helpers::bayerDng();
-    d.width = width;
-    d.height = height;
-    d.samples.resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < d.samples.size(); ++i) d.samples[i] = static_cast<std::uint16_t>(i % 16000);
     const fs::path path = scratchDirectory() / name;
-    tests::helpers::writeDngFile(d, path);
+    tests::helpers::writeDngFile(bench::syntheticBayerDng(width, height), path);
     return path;
 }
 

@@ -4,7 +4,8 @@ peer measured in the same run, medians and ratios (ours / peer), as Markdown.
 
 Usage: bench/table.py DIR
 DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
-lookup.json, import.json and wb.json (Google Benchmark JSON reports).
+road.json (bench/develop_road.sh), lookup.json, import.json and wb.json
+(Google Benchmark JSON reports).
 """
 import json
 import os
@@ -65,6 +66,24 @@ def main():
             rows.append((f"peak memory, {label}", f"{m['develop'] / 1024:.1f} MiB",
                          f"bare LibRaw {m['decoder'] / 1024:.1f} MiB",
                          f"{m['develop'] - m['decoder']:+d} KiB"))
+
+    road = (load(directory, "road.json") or {}).get("inputs", {})
+    road_labels = {"EOS30D_CR2": "Canon EOS 30D CR2", "EOS30D_CR2_NO_LENS": "Canon EOS 30D CR2, no lens corrections",
+                   "DNG_24MP": "24 MP DNG", "DNG_60MP": "60 MP DNG"}
+    for key, label in road_labels.items():
+        if key in road:
+            pair(f"whole road `develop`, {label}", road[key]["ours"]["seconds"], "`dcraw_emu`",
+                 road[key]["peer"]["seconds"])
+    for key, label in road_labels.items():
+        if key in road:
+            ours, peer = road[key]["ours"]["kib"], road[key]["peer"]["kib"]
+            rows.append((f"whole road peak memory, {label}", f"{ours / 1024:.1f} MiB",
+                         f"`dcraw_emu` {peer / 1024:.1f} MiB", ratio(ours, peer)))
+    if "DNG_24MP" in road and "DNG_60MP" in road:
+        pixels = load(directory, "road.json")["pixelRatio"]
+        scaling = road["DNG_60MP"]["ours"]["seconds"] / road["DNG_24MP"]["ours"]["seconds"]
+        rows.append(("whole road, 60 MP / 24 MP time", f"{scaling:.2f}×", f"pixels {pixels:.3f}×",
+                     ratio(scaling, pixels)))
 
     preview = load(directory, "preview.json")
     if preview:

@@ -31,3 +31,11 @@ set_target_properties(LibRaw::LibRaw PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${DRAVIK_LIBRAW_PREFIX}/include"
   INTERFACE_COMPILE_DEFINITIONS "USE_ZLIB;USE_JPEG"
   INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;JPEG::JPEG;Threads::Threads;m")
+
+# The decoder's own converter, built beside the library from the same source. Only
+# the agreement test and the road benchmark run it; nothing installed uses it.
+# Empty when the prefix holds none (an older or hand-made decoder build).
+set(DRAVIK_DCRAW_EMU "")
+if(EXISTS "${DRAVIK_LIBRAW_PREFIX}/bin/dcraw_emu")
+  set(DRAVIK_DCRAW_EMU "${DRAVIK_LIBRAW_PREFIX}/bin/dcraw_emu")
+endif()

@@ -39,22 +39,24 @@ CameraPixels::Neighbourhood CameraPixels::neighbourhoodOf(std::uint32_t row, std
     const unsigned own = asThreeColours(pattern_.cell(row, column));
     for (int radius = 1; radius <= 2; ++radius) {
         Neighbourhood n;
-        unsigned counts[3] = {0, 0, 0};
+        n.own = own;
+        unsigned weights[3] = {0, 0, 0};
         for (int dy = -radius; dy <= radius; ++dy) {
             for (int dx = -radius; dx <= radius; ++dx) {
-                const auto r = static_cast<std::uint64_t>(((row + dy) % rows + rows) % rows);
-                const auto c = static_cast<std::uint64_t>(((column + dx) % columns + columns) % columns);
+                const auto r = static_cast<std::uint64_t>(((static_cast<std::int64_t>(row) + dy) % rows + rows) % rows);
+                const auto c = static_cast<std::uint64_t>(((static_cast<std::int64_t>(column) + dx) % columns + columns) % columns);
                 const unsigned colour = asThreeColours(pattern_.cell(r, c));
-                ++counts[colour];
-                // The pixel's own colour is measured, not estimated.
-                if (colour == own) continue;
-                n.rowsAndColumns.emplace_back(dy, dx);
-                n.colours.push_back(static_cast<std::uint8_t>(colour));
+                // In the 3 x 3 neighbourhood the four samples sharing an edge
+                // with the pixel count twice, the diagonal ones once.
+                const unsigned weight = radius == 1 && (dy == 0 || dx == 0) ? 2 : 1;
+                n.byColour[colour].push_back({dy, dx, static_cast<float>(weight)});
+                weights[colour] += weight;
             }
         }
-        if (counts[0] == 0 || counts[1] == 0 || counts[2] == 0) continue;
+        if (n.byColour[0].empty() || n.byColour[1].empty() || n.byColour[2].empty()) continue;
         n.radius = static_cast<std::uint32_t>(radius);
-        for (unsigned c = 0; c < 3; ++c) n.reciprocal[c] = 1.0f / static_cast<float>(counts[c]);
+        for (unsigned c = 0; c < 3; ++c) n.reciprocal[c] = 1.0f / static_cast<float>(weights[c]);
+        n.byColour[own].clear();
         return n;
     }
     return Neighbourhood{};
@@ -75,9 +77,7 @@ void CameraPixels::render(const Area& area, std::vector<float>& out, CameraScrat
         levelSamples(expanded, scratch);
         demosaicArea(area, expanded, scratch, out.data());
     }
-    for (std::uint32_t y = 0; y < area.height; ++y)
-        for (std::uint32_t x = 0; x < area.width; ++x)
-            finishPixel(out.data() + (static_cast<std::size_t>(y) * area.width + x) * 3, area.left + x, area.top + y);
+    toLinearSrgb(area, out.data());
 }
 
 void CameraPixels::levelSamples(const Area& expanded, CameraScratch& scratch) const {
@@ -116,28 +116,34 @@ void CameraPixels::demosaicArea(const Area& area, const Area& expanded, const Ca
         return;
     }
 
-    // Offsets of each cell's neighbours within this area's sample rows.
-    std::vector<std::vector<std::ptrdiff_t>> offsets(neighbourhoods_.size());
+    // Offsets of each cell's neighbours within this area's sample rows, per colour.
+    struct CellOffsets {
+        std::vector<std::pair<std::ptrdiff_t, float>> byColour[3];  // offset and weight
+    };
+    std::vector<CellOffsets> offsets(neighbourhoods_.size());
     for (std::size_t i = 0; i < neighbourhoods_.size(); ++i)
-        for (const auto& [dy, dx] : neighbourhoods_[i].rowsAndColumns)
-            offsets[i].push_back(static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(stride) + dx);
+        for (unsigned c = 0; c < 3; ++c)
+            for (const Neighbour& m : neighbourhoods_[i].byColour[c])
+                offsets[i].byColour[c].emplace_back(
+                    static_cast<std::ptrdiff_t>(m.dy) * static_cast<std::ptrdiff_t>(stride) + m.dx, m.weight);
 
     const std::uint64_t columns = pattern_.columns();
     for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
         const Neighbourhood* rowCells = neighbourhoods_.data() + (y % pattern_.rows()) * columns;
-        const std::vector<std::ptrdiff_t>* rowOffsets = offsets.data() + (y % pattern_.rows()) * columns;
+        const CellOffsets* rowOffsets = offsets.data() + (y % pattern_.rows()) * columns;
         std::uint64_t column = area.left % columns;
         for (std::uint32_t x = area.left; x < area.left + area.width; ++x, out += 3) {
             const std::size_t here = at(x, y);
             const Neighbourhood& n = rowCells[column];
             const std::uint32_t r = n.radius;
             if (r != 0 && x >= r && y >= r && x + r < width_ && y + r < height_) {
-                float sums[3] = {0, 0, 0};
-                const std::ptrdiff_t* cellOffsets = rowOffsets[column].data();
-                const std::size_t count = rowOffsets[column].size();
                 const float* centre = values + here;
-                for (std::size_t k = 0; k < count; ++k) sums[n.colours[k]] += centre[cellOffsets[k]];
-                for (unsigned c = 0; c < 3; ++c) out[c] = sums[c] * n.reciprocal[c];
+                for (unsigned c = 0; c < 3; ++c) {
+                    if (c == n.own) continue;
+                    float sum = 0;
+                    for (const auto& [offset, weight] : rowOffsets[column].byColour[c]) sum += weight * centre[offset];
+                    out[c] = sum * n.reciprocal[c];
+                }
             } else {
                 edgePixel(x, y, expanded, scratch, out);
             }
@@ -179,17 +185,29 @@ void CameraPixels::fourChannelArea(const Area& area, float* out) const {
     }
 }
 
-void CameraPixels::finishPixel(float* pixel, std::uint32_t x, std::uint32_t y) const {
+void CameraPixels::toLinearSrgb(const Area& area, float* pixels) const {
+    const std::size_t count = static_cast<std::size_t>(area.width) * area.height;
     if (!monochrome_) {
         // Output channel c is the dot product of the matrix's column c with the camera channels.
-        const float camera[3] = {pixel[0], pixel[1], pixel[2]};
-        for (std::size_t c = 0; c < 3; ++c)
-            pixel[c] = matrix_[c][0] * camera[0] + matrix_[c][1] * camera[1] + matrix_[c][2] * camera[2];
+        const float m[3][3] = {{matrix_[0][0], matrix_[0][1], matrix_[0][2]},
+                               {matrix_[1][0], matrix_[1][1], matrix_[1][2]},
+                               {matrix_[2][0], matrix_[2][1], matrix_[2][2]}};
+        for (std::size_t i = 0; i < count; ++i) {
+            float* p = pixels + i * 3;
+            const float r = p[0], g = p[1], b = p[2];
+            p[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+            p[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+            p[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
+        }
     }
-    if (vignetting_) {
-        const float factor = vignetting_->factorAt(x, y);
-        if (factor > 0)
-            for (int c = 0; c < 3; ++c) pixel[c] /= factor;
+    if (!vignetting_) return;
+    for (std::uint32_t y = 0; y < area.height; ++y) {
+        float* p = pixels + static_cast<std::size_t>(y) * area.width * 3;
+        for (std::uint32_t x = 0; x < area.width; ++x, p += 3) {
+            const float factor = vignetting_->factorAt(area.left + x, area.top + y);
+            if (factor > 0)
+                for (int c = 0; c < 3; ++c) p[c] /= factor;
+        }
     }
 }
 

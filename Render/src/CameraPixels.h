@@ -48,21 +48,28 @@ public:
     // The area in linear sRGB, 3 floats per pixel, row by row, into `out`.
     //
     // Each missing colour of a mosaic pixel is the average of that colour's
-    // samples in the 3 x 3 neighbourhood, or the 5 x 5 one where the smaller
-    // has none: bilinear interpolation on a Bayer pattern, a plain
-    // neighbourhood average on X-Trans. The second green (colour 3) counts as
-    // green. Four-channel data takes channels 0 to 2 as they are; a
+    // samples in the 3 x 3 neighbourhood, those sharing an edge with the
+    // pixel weighted twice: bilinear interpolation on a Bayer pattern, the
+    // same weighted average on X-Trans. Where the 3 x 3 neighbourhood lacks a
+    // colour, the plain average of the 5 x 5 one, and at the picture's edges
+    // the plain average of the neighbourhood cut to the picture. The second
+    // green (colour 3) counts as green. Four-channel data takes channels 0 to 2 as they are; a
     // monochrome sensor gives grey.
     void render(const Area& area, std::vector<float>& out, CameraScratch& scratch) const;
 
 private:
     // A pixel's neighbours of other colours, for pixels at least `radius`
     // from every edge: offsets from the pixel and the colour each adds to.
+    struct Neighbour {
+        int dy;
+        int dx;
+        float weight;
+    };
     struct Neighbourhood {
         std::uint32_t radius = 0;  // 0: some colour is missing even in 5 x 5
-        std::vector<std::pair<int, int>> rowsAndColumns;  // (dy, dx), row by row
-        std::vector<std::uint8_t> colours;
-        float reciprocal[3] = {0, 0, 0};  // 1 / samples of each colour
+        unsigned own = 0;          // the pixel's own colour, measured rather than estimated
+        std::vector<Neighbour> byColour[3];  // each colour's samples, row by row
+        float reciprocal[3] = {0, 0, 0};     // 1 / the sum of each colour's weights
     };
 
     void levelSamples(const Area& expanded, CameraScratch& scratch) const;
@@ -70,7 +77,7 @@ private:
     void edgePixel(std::uint32_t x, std::uint32_t y, const Area& expanded, const CameraScratch& scratch,
                    float* out) const;
     void fourChannelArea(const Area& area, float* out) const;
-    void finishPixel(float* pixel, std::uint32_t x, std::uint32_t y) const;
+    void toLinearSrgb(const Area& area, float* pixels) const;
     Neighbourhood neighbourhoodOf(std::uint32_t row, std::uint32_t column) const;
 
     const DVKRawDevelop& develop_;

@@ -232,8 +232,11 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     const bool fourChannels = develop.rawDataType() == common::kFourChannelRawData;
     const CfaPattern pattern(develop);
     const bool monochrome = !fourChannels && pattern.monochrome();
+    const unsigned threads = threadsFor(request.threads);
+    summary.threads = threads;
     std::string error;
-    const auto levels = sensorLevels(develop, request.whiteBalance, monochrome, error);
+    const std::uint32_t white = pictureWhiteLevel(develop, request.sensor, pattern, threads);
+    const auto levels = sensorLevels(develop, white, request.whiteBalance, monochrome, error);
     if (!levels) return failed(std::move(error));
 
     const auto width = static_cast<std::uint32_t>(develop.imageWidth());
@@ -255,8 +258,6 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     summary.width = orientation.outputWidth();
     summary.height = orientation.outputHeight();
 
-    const unsigned threads = threadsFor(request.threads);
-    summary.threads = threads;
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
     {
         const BandRenderer bands(camera, geometry, orientation, picture);

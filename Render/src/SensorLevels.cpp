@@ -1,13 +1,17 @@
 #include "SensorLevels.h"
 
+#include "ParallelWork.h"
+
+#include <Common/RawKinds.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace render {
 
-std::optional<SensorLevels> sensorLevels(const DVKRawDevelop& develop, simd_float4 whiteBalance, bool monochrome,
-                                         std::string& error) {
-    const std::uint32_t white = develop.white();
+std::optional<SensorLevels> sensorLevels(const DVKRawDevelop& develop, std::uint32_t white, simd_float4 whiteBalance,
+                                         bool monochrome, std::string& error) {
     if (white == 0) {
         error = "the white level is 0: nothing to scale the samples to";
         return std::nullopt;
@@ -23,8 +27,8 @@ std::optional<SensorLevels> sensorLevels(const DVKRawDevelop& develop, simd_floa
         // The fourth lane is the second green of a Bayer sensor; absent, it is green.
         const float fourth = std::isfinite(whiteBalance[3]) && whiteBalance[3] > 0 ? whiteBalance[3] : whiteBalance[1];
         multipliers = {whiteBalance[0], whiteBalance[1], whiteBalance[2], fourth};
-        const float green = multipliers[1];
-        for (float& m : multipliers) m /= green;
+        const float smallest = *std::min_element(multipliers.begin(), multipliers.end());
+        for (float& m : multipliers) m /= smallest;
     }
 
     // The white level counts from the black common to all channels (the
@@ -37,10 +41,49 @@ std::optional<SensorLevels> sensorLevels(const DVKRawDevelop& develop, simd_floa
         levels.black[c] = cblack[c];
         levels.gain[c] = static_cast<float>(multipliers[c] / (room > 0 ? room : white));
     }
-    // Clipping every channel where the weakest multiplier takes a saturated
-    // sample keeps blown highlights neutral.
-    levels.clip = *std::min_element(multipliers.begin(), multipliers.end());
+    // Every channel stops where the weakest multiplier (1) takes a saturated
+    // sample, which keeps blown highlights neutral.
+    levels.clip = 1;
     return levels;
+}
+
+std::uint32_t pictureWhiteLevel(const DVKRawDevelop& develop, const std::uint16_t* sensor, const CfaPattern& pattern,
+                                unsigned threads) {
+    const std::uint32_t white = develop.white();
+    const bool fourChannels = develop.rawDataType() == common::kFourChannelRawData;
+    const std::uint64_t width = develop.imageWidth(), height = develop.imageHeight();
+    const std::uint64_t samplesPerPixel = fourChannels ? 4 : 1;
+    const std::uint64_t stride = develop.rawWidth() * samplesPerPixel;
+    const std::uint16_t* origin = sensor + develop.marginTop() * stride + develop.marginLeft() * samplesPerPixel;
+    const simd_ushort4 cblack = develop.cblack();
+
+    constexpr std::uint64_t kRowsPerPiece = 256;
+    std::atomic<std::uint32_t> largest{0};
+    forEachPiece((height + kRowsPerPiece - 1) / kRowsPerPiece, threads, [&](std::size_t piece, unsigned) {
+        std::uint32_t pieceLargest = 0;
+        const std::uint64_t first = piece * kRowsPerPiece, last = std::min(height, first + kRowsPerPiece);
+        for (std::uint64_t y = first; y < last; ++y) {
+            const std::uint16_t* row = origin + y * stride;
+            if (fourChannels) {
+                for (std::uint64_t x = 0; x < width; ++x)
+                    for (unsigned c = 0; c < 3; ++c)
+                        pieceLargest = std::max<std::uint32_t>(pieceLargest, row[x * 4 + c] > cblack[c] ? row[x * 4 + c] - cblack[c] : 0);
+                continue;
+            }
+            const std::uint64_t patternRow = y % pattern.rows(), columns = pattern.columns();
+            std::uint64_t column = 0;
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const std::uint16_t black = cblack[pattern.cell(patternRow, column)];
+                pieceLargest = std::max<std::uint32_t>(pieceLargest, row[x] > black ? row[x] - black : 0);
+                if (++column == columns) column = 0;
+            }
+        }
+        std::uint32_t seen = largest.load();
+        while (pieceLargest > seen && !largest.compare_exchange_weak(seen, pieceLargest)) {
+        }
+    });
+    const std::uint32_t reached = largest.load();
+    return reached > 0 && reached < white && reached > 0.75 * white ? reached : white;
 }
 
 }  // namespace render

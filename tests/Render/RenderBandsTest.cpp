@@ -34,6 +34,9 @@ LinearImage detailedPicture() {
             p[1] = 0.1f + 0.5f * grid + 0.3f * static_cast<float>(y) / kHeight;
             p[2] = 0.1f + 0.5f * grid + 0.15f * static_cast<float>(x + y) / (kWidth + kHeight);
         }
+    // One saturated pixel: the picture reaches the white level, which the
+    // rendering then keeps.
+    std::fill_n(picture.pixel(0, 0), 3, 1.0f);
     return picture;
 }
 

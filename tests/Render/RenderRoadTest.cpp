@@ -3,6 +3,8 @@
 #include "RenderFixture.h"
 #include "SyntheticPictures.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace render;
@@ -85,12 +87,40 @@ TEST_F(RenderTest, RequestedWhiteBalanceWinsOverTheAsShotOne) {
     EXPECT_TRUE(allPixelsNear(*rendering.picture, kGrey18, kGrey18, kGrey18, 1));
 }
 
+// Whichever multiplier is the smallest, a saturated sample is white: the
+// multipliers are scaled so that none darkens its channel.
 TEST_F(RenderTest, ClippedHighlightsStayNeutralWhite) {
     DngDescription d = withMatrix(underKnownBalance(tests::helpers::bayerDng()));
     d.samples = uniformSamples(d, {kWhite, kWhite, kWhite});
-    const auto rendering = render(d);
-    ASSERT_TRUE(rendering.picture.has_value()) << rendering.outcome.error;
-    EXPECT_TRUE(allPixelsNear(*rendering.picture, 255, 255, 255, 0));
+    for (const simd_float4 balance : {simd_float4{{2, 1, 1.25f, 1}}, simd_float4{{0.8f, 1, 2.2f, 1}},
+                                      simd_float4{{1.5f, 1, 0.7f, 0}}}) {
+        const auto rendering = render(d, std::nullopt, balance);
+        ASSERT_TRUE(rendering.picture.has_value()) << rendering.outcome.error;
+        EXPECT_TRUE(allPixelsNear(*rendering.picture, 255, 255, 255, 0)) << balance[0] << " " << balance[2];
+    }
+}
+
+double srgbCode(double linear) {
+    return 255 * (linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
+}
+
+// A picture whose brightest samples stop between three quarters of the white
+// level and it is taken to saturate there (many cameras saturate below the
+// level their files name); one that stops lower keeps its exposure.
+TEST_F(RenderTest, BrightestSamplesNearTheWhiteLevelBecomeItsWhite) {
+    for (const double brightest : {0.9, 0.7}) {
+        DngDescription d = tests::helpers::bayerDng();
+        d.blackLevel = BlackLevel{{}, {kBlack}};
+        d.whiteLevel = kWhite;
+        d.asShotNeutral = std::vector<Rational>{{1, 1}, {1, 1}, {1, 1}};
+        d.samples = patchSamples(d, {raw(0.18), raw(0.18), raw(0.18)}, 16, 16, 16, 16,
+                                 {raw(brightest), raw(brightest), raw(brightest)});
+        const auto rendering = render(d);
+        ASSERT_TRUE(rendering.picture.has_value()) << rendering.outcome.error;
+        const double white = brightest > 0.75 ? brightest : 1.0;
+        EXPECT_NEAR(rendering.picture->pixel(24, 24)[1], srgbCode(brightest / white), 1) << brightest;
+        EXPECT_NEAR(rendering.picture->pixel(50, 40)[1], srgbCode(0.18 / white), 1) << brightest;
+    }
 }
 
 TEST_F(RenderTest, RedLightRendersRed) {
