@@ -3,10 +3,12 @@
 #include <Common/RawKinds.h>
 
 #include "CfaPattern.h"
+#include "ParallelWork.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace render {
 namespace {
@@ -39,7 +41,7 @@ bool holdsAsShotBalance(simd_float4 multipliers) {
     return true;
 }
 
-simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16_t* sensor) {
+simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16_t* sensor, unsigned threads) {
     const std::uint64_t width = develop.imageWidth(), height = develop.imageHeight();
     const bool fourChannels = develop.rawDataType() == common::kFourChannelRawData;
     const CfaPattern pattern(develop);
@@ -53,18 +55,27 @@ simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16
     const simd_ushort4 cblack = develop.cblack();
     const double clipped = static_cast<double>(develop.white()) - kClipMargin;
 
-    LaneSums totals;
-    for (std::uint64_t top = 0; top < height; top += kBlock) {
+    // One row of blocks at a time, on every core; the sums are added in the
+    // same order whatever the number of threads.
+    const std::uint64_t blockRows = (height + kBlock - 1) / kBlock;
+    std::vector<LaneSums> rowTotals(blockRows);
+    forEachPiece(blockRows, threadsFor(threads), [&](std::size_t blockRow, unsigned) {
+        const std::uint64_t top = blockRow * kBlock, bottom = std::min(top + kBlock, height);
+        const std::uint64_t columns = pattern.columns();
         for (std::uint64_t left = 0; left < width; left += kBlock) {
+            const std::uint64_t right = std::min(left + kBlock, width);
             LaneSums block;
             bool usable = true;
-            for (std::uint64_t y = top; usable && y < std::min(top + kBlock, height); ++y) {
+            for (std::uint64_t y = top; usable && y < bottom; ++y) {
                 const std::uint16_t* row = origin + y * stride;
-                for (std::uint64_t x = left; usable && x < std::min(left + kBlock, width); ++x) {
-                    const unsigned first = fourChannels ? 0 : pattern.colour(y, x);
+                const std::uint64_t patternRow = y % pattern.rows();
+                std::uint64_t patternColumn = left % columns;
+                for (std::uint64_t x = left; usable && x < right; ++x) {
+                    const unsigned first = fourChannels ? 0 : pattern.cell(patternRow, patternColumn);
                     const unsigned last = fourChannels ? 2 : first;
                     for (unsigned c = first; c <= last; ++c) {
-                        const double value = static_cast<double>(row[x * samplesPerPixel + (fourChannels ? c : 0)]) - cblack[c];
+                        const double value =
+                            static_cast<double>(row[x * samplesPerPixel + (fourChannels ? c : 0)]) - cblack[c];
                         if (value > clipped) {
                             usable = false;
                             break;
@@ -72,15 +83,22 @@ simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16
                         block.sum[c] += std::max(value, 0.0);
                         block.count[c] += 1;
                     }
+                    if (++patternColumn == columns) patternColumn = 0;
                 }
             }
             if (!usable) continue;
             for (unsigned c = 0; c < 4; ++c) {
-                totals.sum[c] += block.sum[c];
-                totals.count[c] += block.count[c];
+                rowTotals[blockRow].sum[c] += block.sum[c];
+                rowTotals[blockRow].count[c] += block.count[c];
             }
         }
-    }
+    });
+    LaneSums totals;
+    for (const LaneSums& row : rowTotals)
+        for (unsigned c = 0; c < 4; ++c) {
+            totals.sum[c] += row.sum[c];
+            totals.count[c] += row.count[c];
+        }
     return normalised(totals, fourChannels ? 3 : 4);
 }
 

@@ -9,6 +9,18 @@ namespace {
 
 unsigned asThreeColours(unsigned colour) { return colour == 3 ? 1 : colour; }
 
+// Whether the pattern repeats every two rows and columns with red and blue on
+// one diagonal and green on the other.
+bool isTwoByTwoBayer(const CfaPattern& pattern) {
+    if (pattern.rows() % 2 != 0 || pattern.columns() % 2 != 0) return false;
+    for (std::uint64_t r = 0; r < pattern.rows(); ++r)
+        for (std::uint64_t c = 0; c < pattern.columns(); ++c)
+            if (pattern.cell(r, c) != pattern.cell(r % 2, c % 2)) return false;
+    const unsigned a = asThreeColours(pattern.cell(0, 0)), b = asThreeColours(pattern.cell(0, 1));
+    const unsigned c = asThreeColours(pattern.cell(1, 0)), d = asThreeColours(pattern.cell(1, 1));
+    return (a == 1 && d == 1 && b + c == 2 && b != 1) || (b == 1 && c == 1 && a + d == 2 && a != 1);
+}
+
 }  // namespace
 
 CameraPixels::CameraPixels(const DVKRawDevelop& develop, const std::uint16_t* sensor, const CfaPattern& pattern,
@@ -29,9 +41,11 @@ CameraPixels::CameraPixels(const DVKRawDevelop& develop, const std::uint16_t* se
     demosaicName_ = fourChannels_ || monochrome_ ? "none"
                     : develop.filters() == common::kXTransPattern ? "x-trans average"
                                                                    : "bilinear";
-    if (!fourChannels_ && !monochrome_)
+    if (!fourChannels_ && !monochrome_) {
         for (std::uint32_t r = 0; r < pattern_.rows(); ++r)
             for (std::uint32_t c = 0; c < pattern_.columns(); ++c) neighbourhoods_.push_back(neighbourhoodOf(r, c));
+        bayer_ = isTwoByTwoBayer(pattern_);
+    }
 }
 
 CameraPixels::Neighbourhood CameraPixels::neighbourhoodOf(std::uint32_t row, std::uint32_t column) const {
@@ -85,17 +99,27 @@ void CameraPixels::levelSamples(const Area& expanded, CameraScratch& scratch) co
     scratch.values.resize(count);
     scratch.colours.resize(count);
     const std::uint64_t columns = pattern_.columns();
+    // The levels of each column of the pattern, looked up once a row.
+    std::vector<float> black(columns), gain(columns);
+    std::vector<std::uint8_t> colour(columns);
     for (std::uint32_t y = 0; y < expanded.height; ++y) {
         const std::uint64_t row = expanded.top + y;
+        const std::uint64_t patternRow = row % pattern_.rows();
+        for (std::uint64_t c = 0; c < columns; ++c) {
+            const unsigned cell = pattern_.cell(patternRow, c);
+            black[c] = levels_.black[cell];
+            gain[c] = levels_.gain[cell];
+            colour[c] = static_cast<std::uint8_t>(asThreeColours(cell));
+        }
         const std::uint16_t* samples = sensor_ + origin_ + row * stride_ + expanded.left;
         float* values = scratch.values.data() + static_cast<std::size_t>(y) * expanded.width;
         std::uint8_t* colours = scratch.colours.data() + static_cast<std::size_t>(y) * expanded.width;
-        const std::uint64_t patternRow = row % pattern_.rows();
+        const float clip = levels_.clip;
         std::uint64_t patternColumn = expanded.left % columns;
         for (std::uint32_t x = 0; x < expanded.width; ++x) {
-            const unsigned colour = pattern_.cell(patternRow, patternColumn);
-            values[x] = levels_.value(samples[x], colour);
-            colours[x] = static_cast<std::uint8_t>(asThreeColours(colour));
+            const float v = (static_cast<float>(samples[x]) - black[patternColumn]) * gain[patternColumn];
+            values[x] = std::min(std::max(0.0f, v), clip);
+            colours[x] = colour[patternColumn];
             if (++patternColumn == columns) patternColumn = 0;
         }
     }
@@ -116,33 +140,60 @@ void CameraPixels::demosaicArea(const Area& area, const Area& expanded, const Ca
         return;
     }
 
-    // Offsets of each cell's neighbours within this area's sample rows, per colour.
-    struct CellOffsets {
-        std::vector<std::pair<std::ptrdiff_t, float>> byColour[3];  // offset and weight
+    // Each cell's neighbours as offsets within this area's sample rows, per
+    // colour. Where all of a colour's neighbours weigh the same, the weighted
+    // average is the plain one (the weights are powers of two: the same
+    // floats), which needs no multiplications.
+    struct CellKernel {
+        std::uint32_t radius = 0;
+        unsigned own = 0;
+        std::uint32_t count[3] = {0, 0, 0};
+        bool uniform[3] = {true, true, true};
+        std::ptrdiff_t offset[3][24] = {};
+        float weight[3][24] = {};
+        float reciprocal[3] = {0, 0, 0};
     };
-    std::vector<CellOffsets> offsets(neighbourhoods_.size());
-    for (std::size_t i = 0; i < neighbourhoods_.size(); ++i)
-        for (unsigned c = 0; c < 3; ++c)
-            for (const Neighbour& m : neighbourhoods_[i].byColour[c])
-                offsets[i].byColour[c].emplace_back(
-                    static_cast<std::ptrdiff_t>(m.dy) * static_cast<std::ptrdiff_t>(stride) + m.dx, m.weight);
+    std::vector<CellKernel> kernels(neighbourhoods_.size());
+    for (std::size_t i = 0; i < neighbourhoods_.size(); ++i) {
+        const Neighbourhood& n = neighbourhoods_[i];
+        CellKernel& k = kernels[i];
+        k.radius = n.radius;
+        k.own = n.own;
+        for (unsigned c = 0; c < 3; ++c) {
+            k.count[c] = static_cast<std::uint32_t>(n.byColour[c].size());
+            for (std::uint32_t j = 0; j < k.count[c]; ++j) {
+                const Neighbour& m = n.byColour[c][j];
+                k.offset[c][j] = static_cast<std::ptrdiff_t>(m.dy) * static_cast<std::ptrdiff_t>(stride) + m.dx;
+                k.weight[c][j] = m.weight;
+                k.uniform[c] = k.uniform[c] && m.weight == n.byColour[c][0].weight;
+            }
+            k.reciprocal[c] = k.uniform[c] && k.count[c] > 0 ? 1.0f / static_cast<float>(k.count[c]) : n.reciprocal[c];
+        }
+    }
 
     const std::uint64_t columns = pattern_.columns();
     for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
-        const Neighbourhood* rowCells = neighbourhoods_.data() + (y % pattern_.rows()) * columns;
-        const CellOffsets* rowOffsets = offsets.data() + (y % pattern_.rows()) * columns;
+        if (bayer_ && y >= 1 && y + 1 < height_) {
+            out = bayerRow(area, expanded, scratch, y, out);
+            continue;
+        }
+        const CellKernel* rowKernels = kernels.data() + (y % pattern_.rows()) * columns;
         std::uint64_t column = area.left % columns;
         for (std::uint32_t x = area.left; x < area.left + area.width; ++x, out += 3) {
             const std::size_t here = at(x, y);
-            const Neighbourhood& n = rowCells[column];
-            const std::uint32_t r = n.radius;
+            const CellKernel& k = rowKernels[column];
+            const std::uint32_t r = k.radius;
             if (r != 0 && x >= r && y >= r && x + r < width_ && y + r < height_) {
                 const float* centre = values + here;
                 for (unsigned c = 0; c < 3; ++c) {
-                    if (c == n.own) continue;
+                    if (c == k.own) continue;
                     float sum = 0;
-                    for (const auto& [offset, weight] : rowOffsets[column].byColour[c]) sum += weight * centre[offset];
-                    out[c] = sum * n.reciprocal[c];
+                    if (k.uniform[c]) {
+                        for (std::uint32_t j = 0; j < k.count[c]; ++j) sum += centre[k.offset[c][j]];
+                    } else {
+                        for (std::uint32_t j = 0; j < k.count[c]; ++j) sum += k.weight[c][j] * centre[k.offset[c][j]];
+                    }
+                    out[c] = sum * k.reciprocal[c];
                 }
             } else {
                 edgePixel(x, y, expanded, scratch, out);
@@ -151,6 +202,34 @@ void CameraPixels::demosaicArea(const Area& area, const Area& expanded, const Ca
             if (++column == columns) column = 0;
         }
     }
+}
+
+// A row of a 2 x 2 Bayer mosaic away from the top and bottom edges: the
+// weighted average above written out (same sums in the same order), since
+// nearly every camera has this pattern.
+float* CameraPixels::bayerRow(const Area& area, const Area& expanded, const CameraScratch& scratch, std::uint32_t y,
+                              float* out) const {
+    const std::ptrdiff_t stride = expanded.width;
+    const float* values = scratch.values.data() + static_cast<std::size_t>(y - expanded.top) * expanded.width;
+    const std::uint8_t* colours = scratch.colours.data() + static_cast<std::size_t>(y - expanded.top) * expanded.width;
+    for (std::uint32_t x = area.left; x < area.left + area.width; ++x, out += 3) {
+        const std::ptrdiff_t i = x - expanded.left;
+        const unsigned own = colours[i];
+        if (x == 0 || x + 1 == width_) {
+            edgePixel(x, y, expanded, scratch, out);
+        } else if (own == 1) {
+            // Green: its row neighbours give one colour, its column neighbours the other.
+            out[colours[i - 1]] = (values[i - 1] + values[i + 1]) * 0.5f;
+            out[colours[i - stride]] = (values[i - stride] + values[i + stride]) * 0.5f;
+        } else {
+            out[1] = (((values[i - stride] + values[i - 1]) + values[i + 1]) + values[i + stride]) * 0.25f;
+            out[2 - own] = (((values[i - stride - 1] + values[i - stride + 1]) + values[i + stride - 1]) +
+                            values[i + stride + 1]) *
+                           0.25f;
+        }
+        out[own] = values[i];
+    }
+    return out;
 }
 
 // The neighbourhood cut to the picture, for pixels near its edges.

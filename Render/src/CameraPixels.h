@@ -74,6 +74,8 @@ private:
 
     void levelSamples(const Area& expanded, CameraScratch& scratch) const;
     void demosaicArea(const Area& area, const Area& expanded, const CameraScratch& scratch, float* out) const;
+    float* bayerRow(const Area& area, const Area& expanded, const CameraScratch& scratch, std::uint32_t y,
+                    float* out) const;
     void edgePixel(std::uint32_t x, std::uint32_t y, const Area& expanded, const CameraScratch& scratch,
                    float* out) const;
     void fourChannelArea(const Area& area, float* out) const;
@@ -92,6 +94,7 @@ private:
     std::uint64_t origin_ = 0;  // index of the visible area's first sample
     bool fourChannels_ = false;
     bool monochrome_ = false;
+    bool bayer_ = false;  // a 2 x 2 Bayer pattern, demosaicked by bayerRow
     std::string demosaicName_;
     std::vector<Neighbourhood> neighbourhoods_;  // per pattern cell, row by row
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Linear sRGB to 8-bit sRGB.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +14,8 @@ const std::uint8_t* srgbTable();
 
 // The sRGB code (0..255) of a linear value, clamped to [0, 1]; NaN gives 0.
 inline std::uint8_t srgbByte(const std::uint8_t* table, float linear) {
-    // NaN fails both comparisons and lands at 0.
-    const float clamped = linear >= 1 ? 1.0f : (linear > 0 ? linear : 0.0f);
+    // std::max(0, NaN) is 0: NaN lands at 0.
+    const float clamped = std::min(std::max(0.0f, linear), 1.0f);
     return table[static_cast<std::size_t>(clamped * (kSrgbTableSize - 1) + 0.5f)];
 }
 

@@ -27,6 +27,12 @@ public:
                           : static_cast<std::size_t>(row) * width_ + column;
     }
 
+    // How far outputIndex moves when x grows by one.
+    std::ptrdiff_t columnStep() const {
+        const std::ptrdiff_t step = transpose_ ? static_cast<std::ptrdiff_t>(height_) : 1;
+        return mirrorColumns_ ? -step : step;
+    }
+
 private:
     std::uint32_t width_;
     std::uint32_t height_;

@@ -14,13 +14,10 @@
 namespace render {
 namespace {
 
-// The encoding, chosen by measurement on camera pictures (3504 x 2335): every
-// row filtered with Sub, then Huffman coding alone. That gave the smallest
-// files of zlib's fast settings (45 % of the raw pixels, against 53 % for
-// level 1 and 67 % unfiltered) at the highest speed (about 100 MB/s a core
-// against 60-75 MB/s for levels 1 and 2). Without string matching no piece
-// needs the data before it, so pieces of rows compress on separate threads
-// into one zlib stream at no cost in size.
+// Pieces of rows compress on separate threads into one zlib stream: each
+// piece but the last ends on a byte boundary so that the next can follow. With
+// no string matching (stored blocks, or Huffman coding alone) no piece needs
+// the data before it, so this costs nothing in size.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 struct CompressedPiece {
@@ -29,16 +26,21 @@ struct CompressedPiece {
     std::size_t filteredLength = 0;
 };
 
-// Rows [first, last) filtered with Sub (each byte less the one a pixel to its
-// left) and deflated without a zlib header; the last piece ends the stream,
-// the others end on a byte boundary so that the next can follow.
+// Rows [first, last) filtered (with Sub, each byte less the one a pixel to
+// its left, when compressing; with None when storing) and deflated without a
+// zlib header.
 CompressedPiece compressRows(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t first,
-                             std::uint32_t last, bool endsStream) {
+                             std::uint32_t last, PngCompression compression, bool endsStream) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     std::vector<std::uint8_t> filtered((last - first) * (rowBytes + 1));
     for (std::uint32_t y = first; y < last; ++y) {
-        const std::uint8_t* row = rgb.data() + y * rowBytes;
-        std::uint8_t* out = filtered.data() + (y - first) * (rowBytes + 1);
+        const std::uint8_t* __restrict row = rgb.data() + y * rowBytes;
+        std::uint8_t* __restrict out = filtered.data() + (y - first) * (rowBytes + 1);
+        if (compression == PngCompression::none) {
+            out[0] = 0;  // PNG filter type None
+            std::copy_n(row, rowBytes, out + 1);
+            continue;
+        }
         out[0] = 1;  // PNG filter type Sub
         std::copy_n(row, std::min<std::size_t>(3, rowBytes), out + 1);
         for (std::size_t i = 3; i < rowBytes; ++i) out[1 + i] = static_cast<std::uint8_t>(row[i] - row[i - 3]);
@@ -48,7 +50,9 @@ CompressedPiece compressRows(const std::vector<std::uint8_t>& rgb, std::uint32_t
     piece.filteredLength = filtered.size();
     piece.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
     z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) throw std::bad_alloc();
+    const bool store = compression == PngCompression::none;
+    if (deflateInit2(&stream, store ? 0 : 1, Z_DEFLATED, -15, 8, store ? Z_DEFAULT_STRATEGY : Z_HUFFMAN_ONLY) != Z_OK)
+        throw std::bad_alloc();
     piece.bytes.resize(deflateBound(&stream, filtered.size()) + 16);
     stream.next_in = filtered.data();
     stream.avail_in = static_cast<uInt>(filtered.size());
@@ -115,7 +119,8 @@ bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, const
     png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
-    // A zlib header: deflate with a 32 KiB window, fastest-compression flag.
+    // A zlib header: deflate with a 32 KiB window, fastest-compression flag
+    // (also right for stored blocks).
     static const png_byte zlibHeader[2] = {0x78, 0x01};
     png_write_chunk(png, idat, zlibHeader, sizeof zlibHeader);
     for (const CompressedPiece& piece : pieces) png_write_chunk(png, idat, piece.bytes.data(), piece.bytes.size());
@@ -128,8 +133,8 @@ bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, const
 }  // namespace
 
 std::optional<std::string> writePngAtomically(const std::string& path, std::uint32_t width, std::uint32_t height,
-                                              const std::vector<std::uint8_t>& rgb, unsigned threads,
-                                              const std::function<void(double)>& progress) {
+                                              const std::vector<std::uint8_t>& rgb, PngCompression compression,
+                                              unsigned threads, const std::function<void(double)>& progress) {
     if (path.empty()) return "no output path given";
     if (path.find('\0') != std::string::npos) return "the output path holds a NUL character";
     if (width == 0 || height == 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3)
@@ -144,7 +149,7 @@ std::optional<std::string> writePngAtomically(const std::string& path, std::uint
         [&](std::size_t i, unsigned) {
             const auto first = static_cast<std::uint32_t>(i * rowsPerPiece);
             const std::uint32_t last = std::min(height, first + rowsPerPiece);
-            pieces[i] = compressRows(rgb, width, first, last, i + 1 == count);
+            pieces[i] = compressRows(rgb, width, first, last, compression, i + 1 == count);
         },
         [&](std::size_t done) {
             if (progress) progress(static_cast<double>(done) / static_cast<double>(count));

@@ -91,38 +91,48 @@ std::optional<std::string> interpolateCorrections(const LensSettings& settings, 
     return std::nullopt;
 }
 
-// Rows of the picture as shot rendered together: few enough that a band's
-// memory stays small, enough that the rows a lens correction reaches beyond
-// the band are a small share.
-constexpr std::uint32_t kBandRows = 64;
+// Rows of the picture rendered together. Without a lens geometry a band's
+// rows are all it reads, and a band small enough to stay in the processor's
+// cache (about 1 MiB of floats, at least 16 rows so that the two rows read
+// above and below each band stay a small share) is fastest; a corrected band also reads the
+// rows the lens bent into it, which many rows amortise.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+
+std::uint32_t bandRows(std::uint32_t width, bool geometry) {
+    if (geometry) return 64;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 * sizeof(float);
+    return static_cast<std::uint32_t>(std::clamp<std::size_t>(kBandBytes / rowBytes, 16, 64));
+}
 
 // Memory one thread reuses from band to band.
 struct BandScratch {
     CameraScratch camera;
     std::vector<float> pixels;
+    std::vector<float> row;  // one corrected row, 3 floats per pixel
+    std::vector<double> sourceX;
+    std::vector<double> sourceY;
 };
 
-// Renders the picture band by band on several threads into 8-bit sRGB, turned
-// as the develop object says. Each band is rendered from the sensor buffer
-// (the rows the lens drew it from, when the geometry is corrected): no copy of
-// the whole frame is ever held but the 8-bit result.
 class BandRenderer {
 public:
     BandRenderer(const CameraPixels& camera, const std::optional<LensGeometry>& geometry, const Orientation& orientation,
                  std::vector<std::uint8_t>& picture)
-        : camera_(camera), geometry_(geometry), orientation_(orientation), picture_(picture) {}
+        : camera_(camera),
+          geometry_(geometry),
+          orientation_(orientation),
+          picture_(picture),
+          bandRows_(bandRows(camera.width(), geometry.has_value())) {}
 
-    std::size_t bands() const { return (camera_.height() + kBandRows - 1) / kBandRows; }
+    std::size_t bands() const { return (camera_.height() + bandRows_ - 1) / bandRows_; }
 
     void renderBand(std::size_t band, BandScratch& scratch) const {
-        const auto top = static_cast<std::uint32_t>(band * kBandRows);
-        const std::uint32_t bottom = std::min(camera_.height(), top + kBandRows);
+        const auto top = static_cast<std::uint32_t>(band * bandRows_);
+        const std::uint32_t bottom = std::min(camera_.height(), top + bandRows_);
         if (!geometry_) {
             const Area area{0, top, camera_.width(), bottom - top};
             camera_.render(area, scratch.pixels, scratch.camera);
-            const float* pixel = scratch.pixels.data();
             for (std::uint32_t y = top; y < bottom; ++y)
-                for (std::uint32_t x = 0; x < camera_.width(); ++x, pixel += 3) store(x, y, pixel);
+                storeRow(y, scratch.pixels.data() + static_cast<std::size_t>(y - top) * camera_.width() * 3);
             return;
         }
         // The band's edges give the rows and columns the lens drew it from
@@ -131,20 +141,21 @@ public:
         // the area every sample reads.
         Area source = sourceArea(top, bottom, true);
         camera_.render(source, scratch.pixels, scratch.camera);
-        if (!sampleBand(top, bottom, source, scratch.pixels)) {
+        if (!sampleBand(top, bottom, source, scratch)) {
             source = sourceArea(top, bottom, false);
             camera_.render(source, scratch.pixels, scratch.camera);
-            sampleBand(top, bottom, source, scratch.pixels);
+            sampleBand(top, bottom, source, scratch);
         }
     }
 
 private:
     // Corrects rows [top, bottom) from `pixels`, the picture as shot over
     // `source`; false as soon as a sample lies outside it.
-    bool sampleBand(std::uint32_t top, std::uint32_t bottom, const Area& source, const std::vector<float>& pixels) const {
+    bool sampleBand(std::uint32_t top, std::uint32_t bottom, const Area& source, BandScratch& scratch) const {
         const std::uint32_t width = camera_.width(), height = camera_.height();
-        const PictureWindow window{pixels.data(), source.left, source.top, source.width, source.height, width, height};
-        float corrected[3];
+        const PictureWindow window{scratch.pixels.data(), source.left, source.top, source.width, source.height, width, height};
+        scratch.row.resize(static_cast<std::size_t>(width) * 3);
+        float* row = scratch.row.data();
         if (geometry_->channelsApart()) {
             for (std::uint32_t y = top; y < bottom; ++y) {
                 for (std::uint32_t x = 0; x < width; ++x) {
@@ -152,26 +163,28 @@ private:
                     for (int c = 0; c < 3; ++c) {
                         const auto at = sampleFootprint(width, height, sources.x[c], sources.y[c]);
                         if (at && !holds(window, *at)) return false;
-                        corrected[c] = at ? sampleChannel(window, *at, c) : 0.0f;
+                        row[x * 3 + c] = at ? sampleChannel(window, *at, c) : 0.0f;
                     }
-                    store(x, y, corrected);
                 }
+                storeRow(y, row);
             }
             return true;
         }
+        scratch.sourceX.resize(width);
+        scratch.sourceY.resize(width);
         for (std::uint32_t y = top; y < bottom; ++y) {
+            geometry_->greenSourcesOfRow(y, width, scratch.sourceX.data(), scratch.sourceY.data());
             for (std::uint32_t x = 0; x < width; ++x) {
-                double sourceX = 0, sourceY = 0;
-                geometry_->greenSourceOf(x, y, sourceX, sourceY);
-                const auto at = sampleFootprint(width, height, sourceX, sourceY);
+                const auto at = sampleFootprint(width, height, scratch.sourceX[x], scratch.sourceY[x]);
+                float* out = row + static_cast<std::size_t>(x) * 3;
                 if (!at) {
-                    corrected[0] = corrected[1] = corrected[2] = 0.0f;
-                } else {
-                    if (!holds(window, *at)) return false;
-                    samplePixel(window, *at, corrected);
+                    out[0] = out[1] = out[2] = 0.0f;
+                    continue;
                 }
-                store(x, y, corrected);
+                if (!holds(window, *at)) return false;
+                samplePixel(window, *at, out);
             }
+            storeRow(y, row);
         }
         return true;
     }
@@ -205,9 +218,15 @@ private:
         return Area{left, first, right - left + 1, last - first + 1};
     }
 
-    void store(std::uint32_t x, std::uint32_t y, const float* linear) const {
-        std::uint8_t* out = picture_.data() + orientation_.outputIndex(x, y) * 3;
-        for (int c = 0; c < 3; ++c) out[c] = srgbByte(srgb_, linear[c]);
+    // Row y of the corrected picture, 3 floats per pixel, into the turned
+    // picture as 8-bit sRGB.
+    void storeRow(std::uint32_t y, const float* linear) const {
+        std::uint8_t* first = picture_.data() + orientation_.outputIndex(0, y) * 3;
+        const std::ptrdiff_t step = orientation_.columnStep() * 3;
+        for (std::uint32_t x = 0; x < camera_.width(); ++x, linear += 3) {
+            std::uint8_t* out = first + static_cast<std::ptrdiff_t>(x) * step;
+            for (int c = 0; c < 3; ++c) out[c] = srgbByte(srgb_, linear[c]);
+        }
     }
 
     const CameraPixels& camera_;
@@ -215,6 +234,7 @@ private:
     const std::optional<LensGeometry>& geometry_;
     const Orientation& orientation_;
     std::vector<std::uint8_t>& picture_;
+    std::uint32_t bandRows_;
 };
 
 RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
@@ -270,7 +290,7 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     }
 
     report(progress, 0.65, "writing");
-    if (auto writeError = writePngAtomically(pngPath, summary.width, summary.height, picture, threads,
+    if (auto writeError = writePngAtomically(pngPath, summary.width, summary.height, picture, request.compression, threads,
                                              [&](double fraction) { report(progress, 0.65 + 0.35 * fraction, "writing"); }))
         return failed(std::move(*writeError));
     report(progress, 1.0, "done");

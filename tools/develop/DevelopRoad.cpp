@@ -84,7 +84,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     // values are shown as the develop object reports them.
     const simd_float4 asShot = develop.whiteBalance();
     const bool asShotHeld = render::holdsAsShotBalance(asShot);
-    const simd_float4 balance = asShotHeld ? asShot : render::greyWorldMultipliers(develop, sensor);
+    const simd_float4 balance = asShotHeld ? asShot : render::greyWorldMultipliers(develop, sensor, options.threads);
     const std::string balanceSource = asShotHeld ? "as shot" : std::string(render::kAutomaticBalanceSource);
     const simd_float2 balanceTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(balance);
     ordered_json asShotFields = {{"multipliers", lanes(asShot)}};
@@ -133,6 +133,7 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.aperture = lens.aperture;
     render.pngPath = (outDirectory / kRenderingName).string();
     render.threads = options.threads;
+    render.compression = options.compression;
     const RenderResult rendered = renderReference(render);
     if (!rendered.ok) return report.fail("rendering", rendered.error, kRenderingFailed);
     report.step("rendering", rendered.fields);

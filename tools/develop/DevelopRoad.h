@@ -2,6 +2,8 @@
 
 #include "RoadReport.h"
 
+#include <Render/Render.h>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@ struct RoadOptions {
     std::optional<float> temperature;
     std::optional<float> tint;
     unsigned threads = 0;  // for the rendering; 0: one per core
+    render::PngCompression compression = render::PngCompression::none;
     bool json = false;
 };
 

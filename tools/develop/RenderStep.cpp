@@ -28,6 +28,7 @@ RenderResult renderReference(const RenderInput& input) {
     request.sensor = input.sensor;
     request.whiteBalance = input.whiteBalance;
     request.threads = input.threads;
+    request.compression = input.compression;
     if (input.lens) request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f};
 
     render::RenderOutcome outcome;
@@ -45,6 +46,7 @@ RenderResult renderReference(const RenderInput& input) {
     fields["height"] = summary.height;
     fields["demosaic"] = summary.demosaic;
     fields["threads"] = summary.threads;
+    fields["compression"] = input.compression == render::PngCompression::fast ? "fast" : "none";
     fields["corrections"] = {{"distortion", summary.distortionCorrected},
                              {"tca", summary.tcaCorrected},
                              {"vignetting", summary.vignettingCorrected}};

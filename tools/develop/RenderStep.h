@@ -2,6 +2,7 @@
 
 #include <Dravik/DVKRawDevelop.h>
 #include <Lenticor/LTLens.h>
+#include <Render/Render.h>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@ struct RenderInput {
     float aperture = 0;
     std::string pngPath;
     unsigned threads = 0;  // 0: one per core
+    render::PngCompression compression = render::PngCompression::none;
 };
 
 struct RenderResult {

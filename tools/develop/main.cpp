@@ -1,4 +1,5 @@
-// develop [RAW] [--lenses ARCHIVE] [--out DIR] [--temperature T --tint t] [--threads N] [--json]
+// develop [RAW] [--lenses ARCHIVE] [--out DIR] [--temperature T --tint t] [--threads N]
+//         [--png-compression none|fast] [--json]
 //
 // The road of a typical raw development, end to end, through the public
 // interfaces of Dravik and Lenticor, ending in a reference rendering.
@@ -61,6 +62,11 @@ int run(int argc, char** argv) {
     app.add_option("--threads", options.threads, "Threads to render on (default: one per core)")
         ->type_name("N")
         ->check(CLI::Range(1u, 4096u));
+    std::string compression = "none";
+    app.add_option("--png-compression", compression,
+                   "none: the pixels as they are, fastest; fast: Sub filter and Huffman coding, about half the size")
+        ->check(CLI::IsMember({"none", "fast"}))
+        ->capture_default_str();
     app.add_flag("--json", options.json, "Print the road as one JSON document");
 
     try {
@@ -70,6 +76,7 @@ int run(int argc, char** argv) {
         return status == 0 ? 0 : kWrongArguments;
     }
     if (const auto status = readWhiteBalance(temperature, tint, options)) return *status;
+    options.compression = compression == "fast" ? render::PngCompression::fast : render::PngCompression::none;
 
     RoadReport report(std::cout, std::cerr, options.json);
     report.begin({{"raw", options.raw}, {"lenses", options.lensArchive}, {"out", options.outDirectory}});

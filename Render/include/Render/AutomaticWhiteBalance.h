@@ -23,7 +23,8 @@ bool holdsAsShotBalance(simd_float4 multipliers);
 // so that blown highlights do not pull the balance. Normalised so that green
 // is 1; a colour the picture lacks takes green's lane, and a monochrome sensor
 // gets 1 in every lane. With no usable block at all (a picture blown out
-// everywhere) every lane is 1.
-simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16_t* sensor);
+// everywhere) every lane is 1. Reads the picture on `threads` threads (0: one
+// per core).
+simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16_t* sensor, unsigned threads = 0);
 
 }  // namespace render

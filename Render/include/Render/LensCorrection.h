@@ -44,6 +44,17 @@ public:
 
     // Without TCA every channel comes from where green was drawn.
     bool channelsApart() const { return tca_.model != TcaModel::none; }
+    // Where green was drawn for every pixel of row y, as sourcesOf gives it.
+    void greenSourcesOfRow(std::uint32_t y, std::uint32_t width, double* sourceX, double* sourceY) const {
+        const double dy = (y - frame_.centreY) * perUnit_;
+        const double dy2 = dy * dy;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double dx = (x - frame_.centreX) * perUnit_;
+            const float green = distortionFactor(distortion_, static_cast<float>(std::sqrt(dx * dx + dy2)));
+            sourceX[x] = frame_.centreX + dx * green * frame_.distortionUnit;
+            sourceY[x] = frame_.centreY + dy * green * frame_.distortionUnit;
+        }
+    }
     void greenSourceOf(std::uint32_t x, std::uint32_t y, double& sourceX, double& sourceY) const {
         const double dx = (x - frame_.centreX) * perUnit_;
         const double dy = (y - frame_.centreY) * perUnit_;

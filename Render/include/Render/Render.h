@@ -26,6 +26,15 @@ struct LensSettings {
 // Called now and then with the fraction done (0..1) and the stage being worked on.
 using Progress = std::function<void(double fraction, std::string_view stage)>;
 
+// How the PNG is compressed. Measured on a camera picture of 3504 x 2335:
+// `none` writes the pixels as they are (stored deflate blocks, 24.5 MB, the
+// size of an uncompressed bitmap) at the speed of a copy; `fast` filters each
+// row with Sub and Huffman-codes it, which gave the smallest files of zlib's
+// fast settings (11.0 MB, 45 %; level 1: 13.1 MB) at the highest speed (about
+// 100 MB/s a core against 60-75 MB/s for levels 1 and 2), compressed on every
+// core.
+enum class PngCompression { none, fast };
+
 struct RenderRequest {
     const DVKRawDevelop* develop = nullptr;  // set up and unpacked
     const std::uint16_t* sensor = nullptr;   // the buffer unpack() returned
@@ -33,6 +42,7 @@ struct RenderRequest {
     std::optional<LensSettings> lens;        // corrections to apply, when a lens was found
     Progress progress;                       // optional, called on the calling thread only
     unsigned threads = 0;                    // threads to render on; 0: one per core
+    PngCompression compression = PngCompression::none;
 };
 
 // What was done, for the caller to report.
