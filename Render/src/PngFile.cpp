@@ -99,10 +99,72 @@ void flushNothing(png_structp) {}
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// The picture's pieces, compressed a batch at a time on several threads so
+// that only a batch is held besides the picture.
+class PieceSource {
+public:
+    PieceSource(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
+                PngCompression compression, unsigned threads, const std::function<void(double)>& progress)
+        : rgb_(rgb), width_(width), height_(height), compression_(compression), threads_(threads), progress_(progress) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
+        rowsPerPiece_ = static_cast<std::uint32_t>(std::clamp<std::size_t>(kPieceBytes / rowBytes, 1, height));
+        count_ = (height + rowsPerPiece_ - 1) / rowsPerPiece_;
+    }
+
+    bool done() const { return next_ >= count_; }
+    const std::vector<CompressedPiece>& batch() const { return batch_; }
+    uLong adler() const { return adler_; }
+    const std::string& failure() const { return failure_; }
+
+    // Compresses the next few pieces into batch(); false, with failure() set,
+    // when that cannot be done (out of memory, zlib refusing).
+    bool compressNextBatch() noexcept {
+        try {
+            const std::size_t first = next_, size = std::min<std::size_t>(count_ - next_, std::size_t{threads_} * 2);
+            batch_.assign(size, CompressedPiece{});
+            forEachPiece(
+                size, threads_,
+                [&](std::size_t i, unsigned) {
+                    const std::size_t piece = first + i;
+                    const auto top = static_cast<std::uint32_t>(piece * rowsPerPiece_);
+                    const std::uint32_t bottom = std::min(height_, top + rowsPerPiece_);
+                    batch_[i] = compressRows(rgb_, width_, top, bottom, compression_, piece + 1 == count_);
+                },
+                [&](std::size_t done) {
+                    if (progress_) progress_(static_cast<double>(first + done) / static_cast<double>(count_));
+                });
+            for (const CompressedPiece& piece : batch_)
+                adler_ = adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.filteredLength));
+            next_ += size;
+            return true;
+        } catch (const std::bad_alloc&) {
+            failure_ = "cannot encode the PNG: out of memory";
+        } catch (const std::exception& e) {
+            failure_ = std::string("cannot encode the PNG: ") + e.what();
+        }
+        return false;
+    }
+
+private:
+    const std::vector<std::uint8_t>& rgb_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+    PngCompression compression_;
+    unsigned threads_;
+    const std::function<void(double)>& progress_;
+    std::uint32_t rowsPerPiece_ = 1;
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+    std::vector<CompressedPiece> batch_;
+    uLong adler_ = 1;
+    std::string failure_;
+};
+
 // The signature and header chunks through libpng, then the zlib stream (its
-// header, the pieces as IDAT chunks, its checksum) and the end chunk.
-bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, const std::vector<CompressedPiece>& pieces,
-                 const std::uint8_t* checksum) {
+// header, the pieces as IDAT chunks batch by batch, its checksum) and the end
+// chunk. Nothing here but libpng's own calls may fail by jumping: the pieces
+// are compressed in a call that returns normally.
+bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, PieceSource& pieces) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, failEncoding, ignoreWarning);
     if (png == nullptr) {
         std::snprintf(sink.message, sizeof sink.message, "cannot encode the PNG: out of memory");
@@ -123,8 +185,18 @@ bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, const
     // (also right for stored blocks).
     static const png_byte zlibHeader[2] = {0x78, 0x01};
     png_write_chunk(png, idat, zlibHeader, sizeof zlibHeader);
-    for (const CompressedPiece& piece : pieces) png_write_chunk(png, idat, piece.bytes.data(), piece.bytes.size());
-    png_write_chunk(png, idat, checksum, 4);
+    while (!pieces.done()) {
+        if (!pieces.compressNextBatch()) {
+            std::snprintf(sink.message, sizeof sink.message, "%s", pieces.failure().c_str());
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        for (const CompressedPiece& piece : pieces.batch()) png_write_chunk(png, idat, piece.bytes.data(), piece.bytes.size());
+    }
+    const uLong adler = pieces.adler();
+    const png_byte checksum[4] = {static_cast<png_byte>(adler >> 24), static_cast<png_byte>(adler >> 16),
+                                  static_cast<png_byte>(adler >> 8), static_cast<png_byte>(adler)};
+    png_write_chunk(png, idat, checksum, sizeof checksum);
     png_write_chunk(png, iend, nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -140,32 +212,12 @@ std::optional<std::string> writePngAtomically(const std::string& path, std::uint
     if (width == 0 || height == 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3)
         return "cannot encode the PNG: no picture";
 
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
-    const auto rowsPerPiece = static_cast<std::uint32_t>(std::clamp<std::size_t>(kPieceBytes / rowBytes, 1, height));
-    const std::size_t count = (height + rowsPerPiece - 1) / rowsPerPiece;
-    std::vector<CompressedPiece> pieces(count);
-    forEachPiece(
-        count, threads,
-        [&](std::size_t i, unsigned) {
-            const auto first = static_cast<std::uint32_t>(i * rowsPerPiece);
-            const std::uint32_t last = std::min(height, first + rowsPerPiece);
-            pieces[i] = compressRows(rgb, width, first, last, compression, i + 1 == count);
-        },
-        [&](std::size_t done) {
-            if (progress) progress(static_cast<double>(done) / static_cast<double>(count));
-        });
-
-    uLong adler = 1;
-    for (const CompressedPiece& piece : pieces)
-        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.filteredLength));
-    const std::uint8_t checksum[4] = {static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
-                                      static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
-
     common::AtomicFile file(path);
     if (!file.valid()) return file.error();
     PngSink sink;
     sink.file = &file;
-    if (!writeChunks(sink, width, height, pieces, checksum)) return std::string(sink.message);
+    PieceSource pieces(rgb, width, height, compression, std::max(1u, threads), progress);
+    if (!writeChunks(sink, width, height, pieces)) return std::string(sink.message);
     if (!file.commit()) return file.error();
     return std::nullopt;
 }

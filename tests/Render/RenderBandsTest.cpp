@@ -1,6 +1,7 @@
 // The rendering works band by band on several threads: whatever the number of
-// threads, the bands and the orientation, the picture is the one the
-// whole-picture corrections give, and the file is the same byte for byte.
+// threads, the bands, the orientation and the PNG compression, the picture is
+// the one the whole-picture corrections give, and with the same settings the
+// file is the same byte for byte.
 #include "RenderFixture.h"
 #include "SyntheticPictures.h"
 
@@ -104,7 +105,7 @@ class RenderBands : public RenderTest {
 protected:
     // Renders `description` with the moustache lens on `threads` threads.
     RenderOutcome renderOn(const DngDescription& description, unsigned threads, const std::filesystem::path& png,
-                           simd_float3x3* matrix = nullptr) {
+                           simd_float3x3* matrix = nullptr, PngCompression compression = PngCompression::none) {
         DVKRawDevelop develop;
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(tests::helpers::writeDng(description));
         if (!develop.setupWithRawData(bytes)) return RenderOutcome{false, "the decoder refused the fixture", {}};
@@ -114,6 +115,7 @@ protected:
         request.whiteBalance = develop.whiteBalance();
         request.lens = moustacheLens();
         request.threads = threads;
+        request.compression = compression;
         if (matrix != nullptr) *matrix = develop.colorMatrix();
         return renderToPng(request, png.string());
     }
@@ -142,7 +144,7 @@ TEST_F(RenderBands, FoldingLensMapIsCorrectedLikeTheWholePicture) {
     EXPECT_LE(worst, 1);
 }
 
-TEST_F(RenderBands, ThreadsAndOrientationsGiveTheSamePicture) {
+TEST_F(RenderBands, ConcurrentBandsAndOrientationsGiveTheSamePicture) {
     const LinearImage shot = detailedPicture();
     ASSERT_TRUE(renderOn(linearDng(shot, 1), 1, output()).ok);
     const auto upright = readPng(output());
@@ -154,6 +156,14 @@ TEST_F(RenderBands, ThreadsAndOrientationsGiveTheSamePicture) {
         ASSERT_TRUE(renderOn(linearDng(shot, 1), threads, path).ok);
         EXPECT_EQ(tests::helpers::readFileBytes(path), oneThread) << threads << " threads";
     }
+
+    // Compressed, the file is smaller and the picture the same.
+    const auto compressedPath = directory().path() / "compressed.png";
+    ASSERT_TRUE(renderOn(linearDng(shot, 1), 3, compressedPath, nullptr, PngCompression::fast).ok);
+    const auto compressed = readPng(compressedPath);
+    ASSERT_TRUE(compressed.has_value());
+    EXPECT_EQ(compressed->samples, upright->samples);
+    EXPECT_LT(std::filesystem::file_size(compressedPath), oneThread.size() * 3 / 4);
 
     // TIFF orientation 6: turned a quarter clockwise, (x, y) lands at (height - 1 - y, x).
     const auto turnedPath = directory().path() / "turned.png";
