@@ -281,7 +281,8 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
     {
         const BandRenderer bands(camera, geometry, orientation, picture);
-        std::vector<BandScratch> scratch(threads);
+        // forEachPiece numbers no more workers than there are bands.
+        std::vector<BandScratch> scratch(std::min<std::size_t>(threads, bands.bands()));
         const std::string_view stage = geometry || vignetting ? "demosaic, colour, lens corrections" : "demosaic, colour";
         report(progress, 0.05, stage);
         forEachPiece(
