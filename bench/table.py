@@ -4,8 +4,8 @@ peer measured in the same run, medians and ratios (ours / peer), as Markdown.
 
 Usage: bench/table.py DIR
 DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
-road.json (bench/develop_road.sh), lookup.json, import.json and wb.json
-(Google Benchmark JSON reports).
+road.json (bench/develop_road.sh), match.json (lenticor_match_evaluation
+--json), lookup.json, import.json and wb.json (Google Benchmark JSON reports).
 """
 import json
 import os
@@ -96,6 +96,32 @@ def main():
     lookup = medians(load(directory, "lookup.json"))
     pair("lens lookup, warm (22 names)", lookup.get("WarmLenticor"), "lensfun `FindLenses`", lookup.get("WarmLensfun"))
     pair("lens lookup, cold (open + 1 name)", lookup.get("ColdLenticor"), "lensfun load + find", lookup.get("ColdLensfun"))
+
+    # Each of our matching methods against each of lensfun's, on the labelled
+    # set: the share of rows right (false lenses alongside), then the time.
+    match = load(directory, "match.json")
+    if match:
+        ours = [m for m in match["methods"] if m["side"] == "ours"]
+        peers = [m for m in match["methods"] if m["side"] == "peer"]
+        rows_total, absent = match["rows"], match["absent"]
+
+        def right(m):
+            return m["right"] / rows_total
+
+        def accuracy(m):
+            return f"{100 * right(m):.1f}% ({m['right']}/{rows_total}), {m['falseLenses']} false"
+
+        for o in ours:
+            for p in peers:
+                rows.append((f"lens matching, right of {rows_total} labelled names; false lenses of {absent} "
+                             f"the database lacks", f"`{o['name']}` {accuracy(o)}",
+                             f"{p['name'].replace('-', ' ', 1)} {accuracy(p)}", ratio(right(o), right(p))))
+        for o in ours:
+            for p in peers:
+                rows.append((f"lens matching, warm time per name ({rows_total} names)",
+                             f"`{o['name']}` {duration(o['secondsPerName'])}",
+                             f"{p['name'].replace('-', ' ', 1)} {duration(p['secondsPerName'])}",
+                             ratio(o["secondsPerName"], p["secondsPerName"])))
 
     imported = medians(load(directory, "import.json"))
     pair("lens catalogue import, 10× lensfun's database", imported.get("ImportLenticor"),
