@@ -22,11 +22,26 @@ public:
 
     std::u16string_view text() const { return {buffer_.data(), length_}; }
 
+    // Which units occur at or after `position`, as unitBit() bits: a unit
+    // whose bit is missing there cannot be found, and the search is spared.
+    std::uint64_t unitsFrom(std::size_t position) const { return position < length_ ? unitsFrom_[position] : 0; }
+
 private:
+    void indexUnits();
+
     // Only the first length_ units are the text; the rest is spare room.
     std::u16string buffer_;
     std::size_t length_ = 0;
+    std::vector<std::uint64_t> unitsFrom_;
 };
+
+// A bit per ASCII letter and the space; every other unit shares the last bit.
+inline std::uint64_t unitBit(char16_t unit) {
+    if (unit >= u'a' && unit <= u'z') return std::uint64_t{1} << (unit - u'a');
+    if (unit >= u'A' && unit <= u'Z') return std::uint64_t{1} << (26 + unit - u'A');
+    if (unit == u' ') return std::uint64_t{1} << 52;
+    return std::uint64_t{1} << 63;
+}
 
 // The full lowercase or uppercase mapping of one UTF-16 unit, the same in every
 // locale; a unit with no mapping maps to itself.
@@ -45,6 +60,7 @@ public:
     // lowercase or the uppercase form of unit `i` starts, or npos.
     std::size_t findUnit(const ScoringText& candidate, std::size_t i, std::size_t from) const {
         if (!allSingle_) return findForms(candidate.text(), i, from);
+        if ((candidate.unitsFrom(from) & bits_[i]) == 0) return std::u16string_view::npos;
         const char16_t lower = lower_[i];
         const char16_t upper = upper_[i];
         const std::u16string_view text = candidate.text();
@@ -61,6 +77,7 @@ private:
     // the forms themselves, searched for in one pass.
     std::u16string lower_;
     std::u16string upper_;
+    std::vector<std::uint64_t> bits_;  // unitBit() of both forms
     bool allSingle_ = true;
     // The forms of every unit, searched for as strings when some form is longer.
     std::vector<std::u16string> lowerForms_;

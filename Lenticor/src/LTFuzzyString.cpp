@@ -116,6 +116,16 @@ void ScoringText::assign(std::string_view utf8) {
         normaliseForScoring(utf8, buffer_);
         length_ = buffer_.size();
     }
+    indexUnits();
+}
+
+void ScoringText::indexUnits() {
+    if (unitsFrom_.size() < length_) unitsFrom_.resize(length_);
+    std::uint64_t seen = 0;
+    for (std::size_t i = length_; i-- > 0;) {
+        seen |= unitBit(buffer_[i]);
+        unitsFrom_[i] = seen;
+    }
 }
 
 FuzzyQuery::FuzzyQuery(std::string_view utf8) {
@@ -131,6 +141,7 @@ FuzzyQuery::FuzzyQuery(std::string_view utf8) {
     for (std::size_t i = 0; i < text_.size(); ++i) {
         lower_.push_back(lowerForms_[i][0]);
         upper_.push_back(upperForms_[i][0]);
+        bits_.push_back(unitBit(lower_[i]) | unitBit(upper_[i]));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,58 @@ TEST(TextFastPath, PreparedQueryScoresLikeTheStandAloneOperation) {
                 EXPECT_EQ(fuzzyScore(candidate, prepared, 0.25, options),
                           LTFuzzyString::scoringString(text, query, 0.25, options))
                     << "candidate \"" << text << "\" query \"" << query << "\" options " << options;
+        }
+    }
+}
+
+// The score by its plain definition, every unit searched for from where the
+// last one was found: the reference for the scorer, which skips the searches
+// that cannot succeed.
+double plainScore(const std::u16string& candidate, const std::u16string& query, double fuzziness) {
+    if (candidate == query) return 1.0;
+    if (query.empty() || candidate.empty()) return 0.0;
+    const double fuzz = std::min(fuzziness, 1.0);
+    double total = 0, divisor = 1;
+    bool startBonus = false;
+    std::size_t rest = 0;
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        const std::u16string lower = caseForm(query[i], false), upper = caseForm(query[i], true);
+        const std::size_t found = std::min(candidate.find(lower, rest), candidate.find(upper, rest));
+        if (found == std::u16string::npos) {
+            divisor += 1 - fuzz;
+            total += 0.1;
+            continue;
+        }
+        double score = candidate[found] == query[i] ? 0.2 : 0.1;
+        if (found == rest) {
+            score += 0.6;
+            if (i == 0) startBonus = true;
+        } else if (candidate[found - 1] == u' ') {
+            score += 0.8;
+        }
+        rest = found + 1;
+        total += score;
+    }
+    const double perCharacter = total / static_cast<double>(query.size());
+    const double result = (perCharacter * (static_cast<double>(query.size()) / static_cast<double>(candidate.size())) +
+                           perCharacter) *
+                          0.5 / divisor;
+    return startBonus && result + 0.15 < 1.0 ? result + 0.15 : result;
+}
+
+TEST(TextFastPath, SkippedSearchesChangeNoScore) {
+    std::vector<std::string> texts = textsWithAllAscii();
+    // Units found only before where the search stands, late, twice, or never.
+    for (const char* extra : {"abcabc", "cba", "zzz a", "a zzz", "Mm mM", "xylophone", "ABC abc", "éaÉb"})
+        texts.emplace_back(extra);
+    ScoringText candidate;
+    for (const std::string& query : texts) {
+        const FuzzyQuery prepared(query);
+        for (const std::string& text : texts) {
+            candidate.assign(text);
+            EXPECT_EQ(fuzzyScore(candidate, prepared, 0.25, LTFuzzyScoreOptionNone),
+                      plainScore(icuNormalised(text), icuNormalised(query), 0.25))
+                << "candidate \"" << text << "\" query \"" << query << "\"";
         }
     }
 }
