@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,12 +37,18 @@ private:
 };
 
 // A bit per ASCII letter and the space; every other unit shares the last bit.
-inline std::uint64_t unitBit(char16_t unit) {
-    if (unit >= u'a' && unit <= u'z') return std::uint64_t{1} << (unit - u'a');
-    if (unit >= u'A' && unit <= u'Z') return std::uint64_t{1} << (26 + unit - u'A');
-    if (unit == u' ') return std::uint64_t{1} << 52;
-    return std::uint64_t{1} << 63;
-}
+inline constexpr std::array<std::uint64_t, 128> kAsciiUnitBits = [] {
+    std::array<std::uint64_t, 128> bits{};
+    bits.fill(std::uint64_t{1} << 63);
+    for (int c = 0; c < 26; ++c) {
+        bits[static_cast<std::size_t>('a' + c)] = std::uint64_t{1} << c;
+        bits[static_cast<std::size_t>('A' + c)] = std::uint64_t{1} << (26 + c);
+    }
+    bits[' '] = std::uint64_t{1} << 52;
+    return bits;
+}();
+
+inline std::uint64_t unitBit(char16_t unit) { return unit < 128 ? kAsciiUnitBits[unit] : std::uint64_t{1} << 63; }
 
 // The full lowercase or uppercase mapping of one UTF-16 unit, the same in every
 // locale; a unit with no mapping maps to itself.
