@@ -1,7 +1,5 @@
 #include <Platform/detail/FileReading.h>
 
-#include <Common/RegularFileInput.h>
-
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -34,20 +32,6 @@ OpenedFile refusedWith(int code) { return refused(code, std::system_category().m
 
 } // namespace
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 OpenedFile openRegularFile(const std::filesystem::path& path) {
     if (path.empty()) return refusedWith(ENOENT);
     // The system call would stop at the NUL and read another file.
@@ -58,8 +42,7 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
     common::RegularFileInput input = common::openRegularFileForReading(path.native());
     if (input.errorNumber != 0) return refusedWith(input.errorNumber);
     if (!input.opened()) return refusedAs(input.type);
-    FileDescriptor fd(input.descriptor.release());
-    return {std::move(fd), 0, {}};
+    return {std::move(input.descriptor), 0, {}};
 }
 
 std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path, std::string* reason) {

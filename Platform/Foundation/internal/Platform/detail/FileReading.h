@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Common/RegularFileInput.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -9,21 +11,7 @@
 namespace platform::detail {
 
 // A descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+using FileDescriptor = common::FileDescriptor;
 
 // A file opened for reading, or why it was not: `code` is an errno value and
 // `reason` a few words for people ("No such file or directory", "a FIFO, not
