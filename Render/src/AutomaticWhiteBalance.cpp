@@ -4,6 +4,7 @@
 
 #include "CfaPattern.h"
 #include "ParallelWork.h"
+#include "SensorFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -49,9 +50,7 @@ simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16
         develop.marginLeft() + width > develop.rawWidth() || develop.marginTop() + height > develop.rawHeight())
         return simd_float4{{1, 1, 1, 1}};
 
-    const std::uint64_t samplesPerPixel = fourChannels ? 4 : 1;
-    const std::uint64_t stride = develop.rawWidth() * samplesPerPixel;
-    const std::uint16_t* origin = sensor + develop.marginTop() * stride + develop.marginLeft() * samplesPerPixel;
+    const SensorFrame frame(develop, sensor);
     const simd_ushort4 cblack = develop.cblack();
     const double clipped = static_cast<double>(develop.white()) - kClipMargin;
 
@@ -67,7 +66,7 @@ simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16
             LaneSums block;
             bool usable = true;
             for (std::uint64_t y = top; usable && y < bottom; ++y) {
-                const std::uint16_t* row = origin + y * stride;
+                const std::uint16_t* row = frame.row(y);
                 const std::uint64_t patternRow = y % pattern.rows();
                 std::uint64_t patternColumn = left % columns;
                 for (std::uint64_t x = left; usable && x < right; ++x) {
@@ -75,7 +74,7 @@ simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16
                     const unsigned last = fourChannels ? 2 : first;
                     for (unsigned c = first; c <= last; ++c) {
                         const double value =
-                            static_cast<double>(row[x * samplesPerPixel + (fourChannels ? c : 0)]) - cblack[c];
+                            static_cast<double>(row[x * frame.samplesPerPixel + (fourChannels ? c : 0)]) - cblack[c];
                         if (value > clipped) {
                             usable = false;
                             break;

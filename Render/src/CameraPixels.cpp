@@ -25,19 +25,15 @@ bool isTwoByTwoBayer(const CfaPattern& pattern) {
 
 CameraPixels::CameraPixels(const DVKRawDevelop& develop, const std::uint16_t* sensor, const CfaPattern& pattern,
                            const SensorLevels& levels, std::optional<VignettingField> vignetting)
-    : develop_(develop),
-      sensor_(sensor),
+    : frame_(develop, sensor),
       pattern_(pattern),
       levels_(levels),
       vignetting_(std::move(vignetting)),
       matrix_(develop.colorMatrix()),
       width_(static_cast<std::uint32_t>(develop.imageWidth())),
       height_(static_cast<std::uint32_t>(develop.imageHeight())) {
-    fourChannels_ = develop.rawDataType() == common::kFourChannelRawData;
+    fourChannels_ = frame_.fourChannels;
     monochrome_ = !fourChannels_ && pattern.monochrome();
-    const std::uint64_t samplesPerPixel = fourChannels_ ? 4 : 1;
-    stride_ = develop.rawWidth() * samplesPerPixel;
-    origin_ = develop.marginTop() * stride_ + develop.marginLeft() * samplesPerPixel;
     demosaicName_ = fourChannels_ || monochrome_ ? "none"
                     : develop.filters() == common::kXTransPattern ? "x-trans average"
                                                                    : "bilinear";
@@ -111,7 +107,7 @@ void CameraPixels::levelSamples(const Area& expanded, CameraScratch& scratch) co
             gain[c] = levels_.gain[cell];
             colour[c] = static_cast<std::uint8_t>(asThreeColours(cell));
         }
-        const std::uint16_t* samples = sensor_ + origin_ + row * stride_ + expanded.left;
+        const std::uint16_t* samples = frame_.row(row) + expanded.left;
         float* values = scratch.values.data() + static_cast<std::size_t>(y) * expanded.width;
         std::uint8_t* colours = scratch.colours.data() + static_cast<std::size_t>(y) * expanded.width;
         const float clip = levels_.clip;
@@ -258,7 +254,7 @@ void CameraPixels::edgePixel(std::uint32_t x, std::uint32_t y, const Area& expan
 
 void CameraPixels::fourChannelArea(const Area& area, float* out) const {
     for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
-        const std::uint16_t* row = sensor_ + origin_ + static_cast<std::uint64_t>(y) * stride_;
+        const std::uint16_t* row = frame_.row(y);
         for (std::uint32_t x = area.left; x < area.left + area.width; ++x, out += 3)
             for (unsigned c = 0; c < 3; ++c) out[c] = levels_.value(row[static_cast<std::size_t>(x) * 4 + c], c);
     }

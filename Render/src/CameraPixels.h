@@ -5,6 +5,7 @@
 // asked for, so a picture of any size renders in a few bands of memory.
 
 #include "CfaPattern.h"
+#include "SensorFrame.h"
 #include "SensorLevels.h"
 
 #include <Render/LensCorrection.h>
@@ -35,8 +36,8 @@ struct CameraScratch {
 class CameraPixels {
 public:
     // `develop` must describe a visible area inside its sensor frame (the
-    // rendering checks that first) and stay alive, with `sensor`, as long as
-    // this object.
+    // rendering checks that first); `sensor` must stay alive as long as this
+    // object.
     CameraPixels(const DVKRawDevelop& develop, const std::uint16_t* sensor, const CfaPattern& pattern,
                  const SensorLevels& levels, std::optional<VignettingField> vignetting);
 
@@ -82,16 +83,13 @@ private:
     void toLinearSrgb(const Area& area, float* pixels) const;
     Neighbourhood neighbourhoodOf(std::uint32_t row, std::uint32_t column) const;
 
-    const DVKRawDevelop& develop_;
-    const std::uint16_t* sensor_;
+    SensorFrame frame_;
     CfaPattern pattern_;
     SensorLevels levels_;
     std::optional<VignettingField> vignetting_;
     simd_float3x3 matrix_{};
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
-    std::uint64_t stride_ = 0;  // samples per frame row
-    std::uint64_t origin_ = 0;  // index of the visible area's first sample
     bool fourChannels_ = false;
     bool monochrome_ = false;
     bool bayer_ = false;  // a 2 x 2 Bayer pattern, demosaicked by bayerRow

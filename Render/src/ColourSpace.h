@@ -19,6 +19,4 @@ inline std::uint8_t srgbByte(const std::uint8_t* table, float linear) {
     return table[static_cast<std::size_t>(clamped * (kSrgbTableSize - 1) + 0.5f)];
 }
 
-inline std::uint8_t srgbByte(float linear) { return srgbByte(srgbTable(), linear); }
-
 }  // namespace render

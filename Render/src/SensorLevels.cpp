@@ -1,6 +1,7 @@
 #include "SensorLevels.h"
 
 #include "ParallelWork.h"
+#include "SensorFrame.h"
 
 #include <Common/RawKinds.h>
 
@@ -50,11 +51,9 @@ std::optional<SensorLevels> sensorLevels(const DVKRawDevelop& develop, std::uint
 std::uint32_t pictureWhiteLevel(const DVKRawDevelop& develop, const std::uint16_t* sensor, const CfaPattern& pattern,
                                 unsigned threads) {
     const std::uint32_t white = develop.white();
-    const bool fourChannels = develop.rawDataType() == common::kFourChannelRawData;
     const std::uint64_t width = develop.imageWidth(), height = develop.imageHeight();
-    const std::uint64_t samplesPerPixel = fourChannels ? 4 : 1;
-    const std::uint64_t stride = develop.rawWidth() * samplesPerPixel;
-    const std::uint16_t* origin = sensor + develop.marginTop() * stride + develop.marginLeft() * samplesPerPixel;
+    const SensorFrame frame(develop, sensor);
+    const bool fourChannels = frame.fourChannels;
     const simd_ushort4 cblack = develop.cblack();
 
     constexpr std::uint64_t kRowsPerPiece = 256;
@@ -63,7 +62,7 @@ std::uint32_t pictureWhiteLevel(const DVKRawDevelop& develop, const std::uint16_
         std::uint32_t pieceLargest = 0;
         const std::uint64_t first = piece * kRowsPerPiece, last = std::min(height, first + kRowsPerPiece);
         for (std::uint64_t y = first; y < last; ++y) {
-            const std::uint16_t* row = origin + y * stride;
+            const std::uint16_t* row = frame.row(y);
             if (fourChannels) {
                 for (std::uint64_t x = 0; x < width; ++x)
                     for (unsigned c = 0; c < 3; ++c)
