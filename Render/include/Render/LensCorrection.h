@@ -55,13 +55,6 @@ public:
             sourceY[x] = frame_.centreY + dy * green * frame_.distortionUnit;
         }
     }
-    void greenSourceOf(std::uint32_t x, std::uint32_t y, double& sourceX, double& sourceY) const {
-        const double dx = (x - frame_.centreX) * perUnit_;
-        const double dy = (y - frame_.centreY) * perUnit_;
-        const float green = distortionFactor(distortion_, static_cast<float>(std::sqrt(dx * dx + dy * dy)));
-        sourceX = frame_.centreX + dx * green * frame_.distortionUnit;
-        sourceY = frame_.centreY + dy * green * frame_.distortionUnit;
-    }
 
 private:
     LensFrame frame_;
