@@ -94,8 +94,8 @@ std::optional<std::string> interpolateCorrections(const LensSettings& settings, 
 // Rows of the picture rendered together. Without a lens geometry a band's
 // rows are all it reads, and a band small enough to stay in the processor's
 // cache (about 1 MiB of floats, at least 16 rows so that the two rows read
-// above and below each band stay a small share) is fastest; a corrected band also reads the
-// rows the lens bent into it, which many rows amortise.
+// above and below each band stay a small share) is fastest; a corrected band
+// also reads the rows the lens bent into it, which many rows amortise.
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 
 std::uint32_t bandRows(std::uint32_t width, bool geometry) {
