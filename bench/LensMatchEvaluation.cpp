@@ -26,6 +26,8 @@
 #include <Common/PrintableText.h>
 #include <Common/ScratchDirectory.h>
 #include <LensfunImport/LensfunImport.h>
+#include <Lenticor/LTCatalogueContext.h>
+#include <Lenticor/LTLensMatcher.h>
 #include <Lenticor/LTLenticor.h>
 
 #include <lensfun.h>
@@ -155,6 +157,7 @@ using LensfunList = std::unique_ptr<const Object*[], FreeWithLensfun>;
 struct Catalogues {
     LTLenticor ours;
     lfDatabase lensfun;
+    std::optional<LTLensMatcher> matcher;  // opened once, as a program keeps it
 };
 
 using Answer = std::optional<LensName>;
@@ -169,6 +172,26 @@ Answer askOursSpecified(const Catalogues& catalogues, const Row& row) {
         catalogues.ours.findLensWithLensMaker(givenOrAbsent(row.lensMaker), givenOrAbsent(row.lensModel));
     if (!lens) return std::nullopt;
     return catalogueName(lens->maker().value_or(""), lens->model().value_or(""));
+}
+
+LTShot shotOf(const Row& row) {
+    return {row.cameraMaker, row.cameraModel, row.lensMaker, row.lensModel, static_cast<float>(row.focalMm),
+            static_cast<float>(row.fNumber)};
+}
+
+Answer answerOf(const LTMatchResult& result) {
+    if (!result.match) return std::nullopt;
+    return catalogueName(result.match->lens.maker().value_or(""), result.match->lens.model().value_or(""));
+}
+
+Answer askOursMatch(const Catalogues& catalogues, const Row& row) {
+    return catalogues.matcher ? answerOf(catalogues.matcher->match(shotOf(row))) : std::nullopt;
+}
+
+// The same with the archive and its companion opened for the one name.
+Answer askOursMatchCold(const Catalogues& catalogues, const Row& row) {
+    const auto matcher = LTLensMatcher::open(*catalogues.ours.lcpFile());
+    return matcher ? answerOf(matcher->match(shotOf(row))) : std::nullopt;
 }
 
 // An lfMLstr begins with its untranslated text, the name the database file
@@ -196,6 +219,8 @@ struct Method {
 };
 
 constexpr Method kMethods[] = {
+    {"ours-match", "ours", "LTLensMatcher::match(shot), archive opened once", askOursMatch},
+    {"ours-match-cold", "ours", "LTLensMatcher::open(archive) then match(shot), per name", askOursMatchCold},
     {"ours-specified", "ours", "findLensWithLensMaker(lens maker, lens model)", askOursSpecified},
     {"lensfun-strict", "peer", "lfDatabase::FindLenses(camera, lens maker, lens model)", askLensfunStrict},
     {"lensfun-loose", "peer", "lfDatabase::FindLenses(..., LF_SEARCH_LOOSE)", askLensfunLoose},
@@ -523,12 +548,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string archive = (scratch->path() / "lensfun.lca").string();
-    Catalogues catalogues{LTLenticor(archive), {}};
+    Catalogues catalogues{LTLenticor(archive), {}, std::nullopt};
     const LTArchiveOutcome outcome = catalogues.ours.archiveLensesWithOutcome(imported.database.lenses);
     if (!outcome.written()) {
         std::cerr << kProgram << ": " << outcome.message << '\n';
         return 1;
     }
+    const LTArchiveOutcome companion =
+        LTWriteCatalogueContext(LTCatalogueContextPath(archive), imported.database.context);
+    if (!companion.written()) {
+        std::cerr << kProgram << ": " << companion.message << '\n';
+        return 1;
+    }
+    catalogues.matcher = LTLensMatcher::open(archive);
     if (!catalogues.lensfun.LoadDirectory(options->database.c_str())) {
         std::cerr << kProgram << ": lensfun loads no database from " << options->database.string() << '\n';
         return 1;

@@ -111,14 +111,16 @@ def main():
         def accuracy(m):
             return f"{100 * right(m):.1f}% ({m['right']}/{rows_total}), {m['falseLenses']} false"
 
-        for o in ours:
+        # A "-cold" method answers as its warm twin: only its time is shown.
+        for o in [m for m in ours if not m["name"].endswith("-cold")]:
             for p in peers:
                 rows.append((f"lens matching, right of {rows_total} labelled names; false lenses of {absent} "
                              f"the database lacks", f"`{o['name']}` {accuracy(o)}",
                              f"{p['name'].replace('-', ' ', 1)} {accuracy(p)}", ratio(right(o), right(p))))
         for o in ours:
             for p in peers:
-                rows.append((f"lens matching, warm time per name ({rows_total} names)",
+                when = "cold: archive opened for each" if o["name"].endswith("-cold") else "warm time per"
+                rows.append((f"lens matching, {when} name ({rows_total} names)",
                              f"`{o['name']}` {duration(o['secondsPerName'])}",
                              f"{p['name'].replace('-', ' ', 1)} {duration(p['secondsPerName'])}",
                              ratio(o["secondsPerName"], p["secondsPerName"])))

@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target into DIR/<target>/ from the
 // fixture writers of the test suites: DNG files of our own, archives written
-// by the catalogue itself, lensfun-style XML and scorer inputs.
+// by the catalogue itself and their companion files, lensfun-style XML and
+// scorer inputs.
 //
 // Usage: fuzz_seed_writer DIR
 
@@ -186,6 +187,30 @@ void writeRecordSeeds(const fs::path& dir) {
     writeBytes(dir / "absurd-term.rec", huge);
 }
 
+// Companion files as written, cut short and damaged, and their payloads
+// alone (the target also reads its input as a payload under a right header).
+void writeContextSeeds(const fs::path& dir) {
+    LTCatalogueContext context;
+    context.lenses.push_back({"Acme", "Acme Zoom 24-70mm f/2.8", {"Acme X", "M42"}, 1.534f, 1.5f, -0.02f, 0.01f,
+                              "rectilinear"});
+    context.lenses.push_back({"\xc3\x96l", "\xc3\x96l 8mm", {}, 0, 0, 0, 0, ""});
+    context.cameras.push_back({"Acme Imaging Corp.", "A-1", "4:3", "Acme X", 2});
+    context.mounts.push_back({"Acme X", {"M42", "Generic"}});
+    const fs::path whole = dir / "whole.context";
+    if (!LTWriteCatalogueContext(whole.string(), context).written()) throw std::runtime_error("cannot write seed");
+    if (!LTWriteCatalogueContext((dir / "empty.context").string(), {}).written())
+        throw std::runtime_error("cannot write seed");
+
+    std::ifstream in(whole, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr std::ptrdiff_t kHeader = 20;
+    writeBytes(dir / "payload.context", Bytes(file.begin() + kHeader, file.end()));
+    writeBytes(dir / "cut-short.context", Bytes(file.begin(), file.end() - 7));
+    Bytes damaged = file;
+    damaged[static_cast<std::size_t>(kHeader) + 3] ^= 0x40;
+    writeBytes(dir / "damaged.context", damaged);
+}
+
 // uint32 options, float64 fuzziness, candidate, 0x00, query.
 Bytes scorerInput(std::uint32_t options, double fuzziness, std::string_view candidate, std::string_view query) {
     Bytes bytes(12);
@@ -260,6 +285,7 @@ int main(int argc, char** argv) {
             {"lens_archive", writeAllArchiveSeeds},
             {"archive_index", writeAllArchiveSeeds},
             {"lens_record", writeRecordSeeds},
+            {"catalogue_context", writeContextSeeds},
             {"fuzzy_string", writeScorerSeeds},
             {"lensfun_import", writeLensfunSeeds},
             {"strings_file", writeStringsSeeds},

@@ -14,12 +14,8 @@ std::string codePointText(unsigned value) {
     return text;
 }
 
-} // namespace
-
-std::optional<std::string> lensNameProblem(std::string_view name) {
-    if (!common::isValidUtf8(name)) return "is not valid UTF-8";
-    if (name.find("#;") != std::string_view::npos)
-        return "holds \"#;\", which separates maker and model in the archive";
+// Assumes well-formed UTF-8.
+std::optional<std::string> controlCharacterProblem(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
         if (byte == 0) return "holds a NUL character";
@@ -31,6 +27,20 @@ std::optional<std::string> lensNameProblem(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> nameTextProblem(std::string_view name) {
+    if (!common::isValidUtf8(name)) return "is not valid UTF-8";
+    return controlCharacterProblem(name);
+}
+
+std::optional<std::string> lensNameProblem(std::string_view name) {
+    if (!common::isValidUtf8(name)) return "is not valid UTF-8";
+    if (name.find("#;") != std::string_view::npos)
+        return "holds \"#;\", which separates maker and model in the archive";
+    return controlCharacterProblem(name);
 }
 
 } // namespace lenticor::import

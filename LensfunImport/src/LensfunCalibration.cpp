@@ -5,8 +5,6 @@
 #include <Common/PrintableText.h>
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,8 +69,6 @@ std::vector<float> termsOf(const pugi::xml_node& element, const ModelForm& form,
     return terms;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 } // namespace
 
 std::span<const ModelForm> distortionForms() { return kDistortionForms; }
@@ -89,21 +85,11 @@ std::optional<float> numberAttribute(const pugi::xml_node& element, const char* 
     const pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute) return std::nullopt;
     // A value that is no text (a reference beyond Unicode) is no number either.
-    const std::string text = decodeXmlText(attribute.value()).value_or("&");
-    std::string_view digits = text;
-    while (!digits.empty() && isSpace(digits.front())) digits.remove_prefix(1);
-    while (!digits.empty() && isSpace(digits.back())) digits.remove_suffix(1);
-    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-
-    // Parsed as a double first so that a value beyond float's range is caught
-    // rather than saturated.
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const auto narrowed = static_cast<float>(value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(narrowed))
+    const auto value = finiteNumber(decodeXmlText(attribute.value()).value_or("&"));
+    if (!value)
         throw std::invalid_argument(std::string("attribute ") + name + "=\"" +
                                     common::printableText(attribute.value()) + "\" is not a finite number");
-    return narrowed;
+    return value;
 }
 
 LTLensCalibDistortionAttr distortionFromElement(const pugi::xml_node& element, std::optional<float> realFocal) {

@@ -1,11 +1,12 @@
 #include <LensfunImport/LensfunImport.h>
 
 #include <LensfunImport/LensNameRanges.h>
+#include "ElementText.h"
 #include "LensNameCheck.h"
 #include "LensfunCalibration.h"
+#include "LensfunContext.h"
 #include "LineIndex.h"
 #include "WholeFile.h"
-#include "XmlText.h"
 
 #include <Common/PrintableText.h>
 #include <Lenticor/LTArchiveVerification.h>
@@ -25,57 +26,10 @@ namespace lenticor::import {
 
 namespace {
 
-// A lens element that cannot be converted, with the element to blame.
-struct ElementError : std::runtime_error {
-    ElementError(const pugi::xml_node& node, const std::string& reason) : std::runtime_error(reason), element(node) {}
-    pugi::xml_node element;
-};
-
 // The document is parsed without decoding references: names and numbers
 // decode their own (XmlText.h), so that a reference to U+0000 cannot cut a
 // name short unseen.
 constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_escapes;
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The one text an element holds: its references decoded (CDATA is taken as
-// it stands), blanks around it trimmed. A name split by markup or holding an
-// element is refused, as is one that the archive would not give back as it is
-// (LensNameCheck.h): the archive never stores a name other than the file's.
-std::string nameText(const pugi::xml_node& element) {
-    const std::string tag = std::string("<") + element.name() + ">";
-    pugi::xml_node text;
-    for (const pugi::xml_node child : element.children()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
-            throw ElementError(element, tag + " holds markup; a name is text only");
-        if (text) throw ElementError(element, tag + " is split by markup (a comment?); a name is one text");
-        text = child;
-    }
-    std::optional<std::string> decoded =
-        !text ? std::string() : text.type() == pugi::node_cdata ? std::string(text.value()) : decodeXmlText(text.value());
-    if (!decoded) throw ElementError(element, tag + " holds a character reference beyond Unicode");
-    const std::string name(trimmed(*decoded));
-    if (name.empty()) throw ElementError(element, "empty " + tag);
-    if (auto problem = lensNameProblem(name))
-        throw ElementError(element, tag + " \"" + common::printableText(name) + "\" " + *problem);
-    return name;
-}
-
-// The text of the last `name` child without a lang attribute: localised names
-// are for people, the untranslated one is what cameras write, and a later one
-// replaces an earlier one as it does in lensfun's own reader.
-std::string untranslatedText(const pugi::xml_node& lens, const char* name) {
-    pugi::xml_node chosen;
-    for (const pugi::xml_node child : lens.children(name))
-        if (!child.attribute("lang")) chosen = child;
-    if (!chosen) throw ElementError(lens, std::string("<lens> without an untranslated <") + name + ">");
-    return nameText(chosen);
-}
 
 // <focal value=.../> or <focal min=... max=.../>; a lone min is a prime, while
 // a lone smallest f-number says nothing of the biggest (left 0, unknown).
@@ -211,8 +165,8 @@ void setCalibrations(const pugi::xml_node& element, LTLens& lens) {
 
 LTLens lensFromElement(const pugi::xml_node& element) {
     LTLens lens;
-    lens.setMaker(untranslatedText(element, "maker"));
-    lens.setModel(untranslatedText(element, "model"));
+    lens.setMaker(untranslatedText(element, "maker", lensNameProblem));
+    lens.setModel(untranslatedText(element, "model", lensNameProblem));
     setCalibrations(element, lens);
     setRanges(element, lens);
     // A number no lens can have would make the archive one that every
@@ -262,21 +216,40 @@ std::optional<ImportFailure> checkLensCount(const ParsedFile& parsed, std::size_
                                             std::to_string(LTLenticor::maxLenses)};
 }
 
-// Appends the lenses of `parsed` to `database`, or nothing at all on failure.
+template <typename Item>
+void appendAll(std::vector<Item>& to, std::vector<Item>& from) {
+    std::move(from.begin(), from.end(), std::back_inserter(to));
+}
+
+// Appends the lenses, cameras and mounts of `parsed` to `database`, or
+// nothing at all on failure. The elements are taken in document order, so
+// that the failure named is the file's first.
 std::optional<ImportFailure> convertFile(const ParsedFile& parsed, LensDatabase& database) {
     LensDatabase read;
     read.lenses.reserve(parsed.lensCount);
     read.places.reserve(parsed.lensCount);
+    read.context.lenses.reserve(parsed.lensCount);
     try {
-        for (const pugi::xml_node element : parsed.root.children("lens")) {
-            read.lenses.push_back(lensFromElement(element));
-            read.places.push_back(parsed.placeOf(element.offset_debug()));
+        for (const pugi::xml_node element : parsed.root.children()) {
+            const std::string_view kind = element.name();
+            if (kind == "lens") {
+                read.lenses.push_back(lensFromElement(element));
+                read.places.push_back(parsed.placeOf(element.offset_debug()));
+                read.context.lenses.push_back(lensFitFromElement(element, read.lenses.back()));
+            } else if (kind == "camera") {
+                read.context.cameras.push_back(cameraFromElement(element));
+            } else if (kind == "mount") {
+                read.context.mounts.push_back(mountFromElement(element));
+            }
         }
     } catch (const ElementError& error) {
         return ImportFailure{parsed.placeOf(error.element.offset_debug()), error.what()};
     }
-    std::move(read.lenses.begin(), read.lenses.end(), std::back_inserter(database.lenses));
-    std::move(read.places.begin(), read.places.end(), std::back_inserter(database.places));
+    appendAll(database.lenses, read.lenses);
+    appendAll(database.places, read.places);
+    appendAll(database.context.lenses, read.context.lenses);
+    appendAll(database.context.cameras, read.context.cameras);
+    appendAll(database.context.mounts, read.context.mounts);
     ++database.fileCount;
     return std::nullopt;
 }
@@ -332,6 +305,7 @@ ImportResult importLensfunFiles(const std::vector<std::filesystem::path>& files)
     ImportResult result;
     result.database.lenses.reserve(lensCount);
     result.database.places.reserve(lensCount);
+    result.database.context.lenses.reserve(lensCount);
     for (const auto& parsed : parsedFiles)
         if (auto failure = convertFile(*parsed, result.database)) return {{}, std::move(failure)};
     return result;

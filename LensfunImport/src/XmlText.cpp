@@ -1,6 +1,8 @@
 #include "XmlText.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -97,6 +99,19 @@ std::optional<std::string> decodeXmlText(std::string_view raw) {
         at = amp + 1;
     }
     return out;
+}
+
+std::optional<float> finiteNumber(std::string_view decoded) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!decoded.empty() && blank(decoded.front())) decoded.remove_prefix(1);
+    while (!decoded.empty() && blank(decoded.back())) decoded.remove_suffix(1);
+    if (decoded.size() > 1 && decoded.front() == '+' && decoded[1] != '-') decoded.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(decoded.data(), decoded.data() + decoded.size(), value);
+    const auto narrowed = static_cast<float>(value);
+    if (decoded.empty() || error != std::errc() || end != decoded.data() + decoded.size() || !std::isfinite(narrowed))
+        return std::nullopt;
+    return narrowed;
 }
 
 } // namespace lenticor::import

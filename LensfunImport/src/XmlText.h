@@ -15,4 +15,9 @@ namespace lenticor::import {
 // numeric reference names no Unicode code point (beyond U+10FFFF).
 std::optional<std::string> decodeXmlText(std::string_view raw);
 
+// A decoded value read whole as one finite float: blanks around it and a
+// leading '+' are allowed. Nothing for anything else, a value beyond float's
+// range among them (read as a double first, so it is caught, not saturated).
+std::optional<float> finiteNumber(std::string_view decoded);
+
 } // namespace lenticor::import

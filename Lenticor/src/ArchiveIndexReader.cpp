@@ -1,10 +1,12 @@
 #include "ArchiveIndexReader.h"
 
 #include "LensRecordDecoder.h"
+#include "SpanReader.h"
 #include "UnicodeText.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lenticor::detail {
 
@@ -22,7 +24,8 @@ ArchiveIndexReader::ArchiveIndexReader(const std::optional<std::string>& path) :
     indexLength_ = reader_.readU32();
     if (indexLength_ == 0) return;
     reader_.seek(kHeaderSize);
-    remaining_ = reader_.readU16();
+    entryCount_ = reader_.readU16();
+    remaining_ = entryCount_;
     if (remaining_ == 0) return;
 
     // The rest of the index block, bounded by what the file holds so that a
@@ -30,15 +33,27 @@ ArchiveIndexReader::ArchiveIndexReader(const std::optional<std::string>& path) :
     constexpr std::uint64_t kEntriesStart = kHeaderSize + kEntryCountSize;
     const std::uint64_t claimed = indexLength_ > kEntryCountSize ? indexLength_ - kEntryCountSize : 0;
     const std::uint64_t held = reader_.fileSize() > kEntriesStart ? reader_.fileSize() - kEntriesStart : 0;
-    block_.resize(static_cast<std::size_t>(std::min(claimed, held)));
-    reader_.read(block_.data(), block_.size());
+    const auto size = static_cast<std::size_t>(std::min(claimed, held));
+    // Not zeroed first: the read fills it. A short read (the file shrank
+    // since it was measured) leaves a tail of unknown length, so the block is
+    // then zeroed and read once more.
+    blockBytes_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+    block_ = {blockBytes_.get(), size};
+    reader_.read(block_.data(), size);
+    if (reader_.exhausted()) {
+        std::fill(block_.begin(), block_.end(), 0);
+        reader_.seek(static_cast<std::uint32_t>(kEntriesStart));
+        reader_.read(block_.data(), size);
+    }
 }
 
 void ArchiveIndexReader::take(unsigned char* bytes, std::size_t length) {
     const std::size_t fromBlock = std::min(length, block_.size() - blockAt_);
     if (fromBlock > 0) std::memcpy(bytes, block_.data() + blockAt_, fromBlock);
     blockAt_ += fromBlock;
-    if (fromBlock < length) reader_.read(bytes + fromBlock, length - fromBlock);
+    if (fromBlock == length) return;
+    walkLeftBlock_ = true;
+    reader_.read(bytes + fromBlock, length - fromBlock);
 }
 
 std::uint32_t ArchiveIndexReader::takeU32() {
@@ -74,6 +89,7 @@ bool ArchiveIndexReader::nextEntry(ArchiveEntryView& entry) {
             // answers differently for a repeat of an entry it has seen; a
             // damaged count of 65535 then costs one entry, not 65535.
             remaining_ = 0;
+            walkLeftBlock_ = true;
             entry = {};
             return true;
         }
@@ -107,11 +123,29 @@ std::optional<ArchiveEntry> ArchiveIndexReader::nextEntry() {
 LTLens ArchiveIndexReader::readLens(const ArchiveEntry& entry) {
     // The format addresses lens records with 32-bit offsets; the writer keeps
     // every record start within them.
-    reader_.seek(kHeaderSize + indexLength_ + entry.lensStart);
-    LTLens lens = decodeLensRecord(reader_);
+    const std::uint32_t start = kHeaderSize + indexLength_ + entry.lensStart;
+    reader_.seek(start);
+    LTLens lens = readRecordAt(start, entry.lensSize);
     lens.setMaker(entry.maker);
     lens.setModel(entry.model);
     return lens;
+}
+
+LTLens ArchiveIndexReader::readRecordAt(std::uint32_t start, std::uint32_t size) {
+    // The record as its entry sizes it, in one read, decoded from memory
+    // unless the decoder wants bytes beyond them (the size is wrong) or the
+    // file no longer holds them all: then value by value from the file.
+    if (start <= reader_.fileSize() && size <= reader_.fileSize() - start) {
+        std::vector<std::uint8_t> record(size);
+        reader_.read(record.data(), record.size());
+        if (!reader_.exhausted()) {
+            SpanReader bytes(record);
+            LTLens lens = decodeLensRecord(bytes);
+            if (!bytes.exhausted()) return lens;
+        }
+        reader_.seek(start);
+    }
+    return decodeLensRecord(reader_);
 }
 
 } // namespace lenticor::detail

@@ -5,10 +5,11 @@
 #include <Lenticor/LTLens.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lenticor::detail {
 
@@ -41,6 +42,16 @@ public:
     // True for an open archive whose index length or entry count is 0.
     bool isEmpty() const { return remaining_ == 0; }
 
+    // The entry count the index states, and its entries as far as the file
+    // holds them, read in one go when the reader opened.
+    std::uint32_t entryCount() const { return entryCount_; }
+    std::span<const unsigned char> indexBlock() const { return block_; }
+    // Whether the walk so far has read past indexBlock(): an entry the count
+    // places beyond it, or the stand-in for entries past the end of the file.
+    // While false, the entries walked depend on entryCount() and the block's
+    // bytes alone.
+    bool walkLeftBlock() const { return walkLeftBlock_; }
+
     // The next entry whose text is valid UTF-8, or nothing once the entry count
     // is used up. Entries that are not valid UTF-8 are passed over. Once the
     // file is used up, the zero entry that every remaining one reads as is
@@ -53,6 +64,9 @@ public:
     LTLens readLens(const ArchiveEntry& entry);
 
 private:
+    // The lens record at file offset `start`, the reader standing there, which
+    // the index says is `size` bytes long.
+    LTLens readRecordAt(std::uint32_t start, std::uint32_t size);
     // The next `length` index bytes into zeroed `bytes`.
     void take(unsigned char* bytes, std::size_t length);
     std::uint32_t takeU32();
@@ -62,10 +76,13 @@ private:
 
     StdioReader reader_;
     std::uint32_t indexLength_ = 0;
+    std::uint32_t entryCount_ = 0;
     std::uint32_t remaining_ = 0;
+    bool walkLeftBlock_ = false;
     // The index entries as far as the file holds them, read in one go; entries
     // the count places beyond them come from the file as before.
-    std::vector<unsigned char> block_;
+    std::unique_ptr<unsigned char[]> blockBytes_;
+    std::span<unsigned char> block_;
     std::size_t blockAt_ = 0;
     // The text of an entry that does not lie wholly in the block.
     std::string spill_;

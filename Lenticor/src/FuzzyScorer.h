@@ -15,6 +15,28 @@ namespace lenticor::detail {
 // Writes into `out`, whose capacity is kept for the next call.
 void normaliseForScoring(std::string_view utf8, std::u16string& out);
 
+// A normalised candidate as the fuzzy score reads it: the text and, for each
+// position, which units occur at or after it (unitBit() bits). A unit whose
+// bit is missing there cannot be found, and the search is spared.
+class ScoringTextView {
+public:
+    ScoringTextView() = default;
+    // `unitsFrom` holds one entry per unit of `text` (see indexUnits).
+    ScoringTextView(std::u16string_view text, const std::uint64_t* unitsFrom) : text_(text), unitsFrom_(unitsFrom) {}
+
+    std::u16string_view text() const { return text_; }
+    std::uint64_t unitsFrom(std::size_t position) const {
+        return position < text_.size() ? unitsFrom_[position] : 0;
+    }
+
+private:
+    std::u16string_view text_;
+    const std::uint64_t* unitsFrom_ = nullptr;
+};
+
+// Writes the unitsFrom entries of `text` to `out`, text.size() of them.
+void indexUnits(std::u16string_view text, std::uint64_t* out);
+
 // A normalised candidate whose buffer is kept from one text to the next, so
 // that scoring many candidates in turn does not allocate for each.
 class ScoringText {
@@ -22,14 +44,9 @@ public:
     void assign(std::string_view utf8);
 
     std::u16string_view text() const { return {buffer_.data(), length_}; }
-
-    // Which units occur at or after `position`, as unitBit() bits: a unit
-    // whose bit is missing there cannot be found, and the search is spared.
-    std::uint64_t unitsFrom(std::size_t position) const { return position < length_ ? unitsFrom_[position] : 0; }
+    ScoringTextView view() const { return {text(), unitsFrom_.data()}; }
 
 private:
-    void indexUnits();
-
     // Only the first length_ units are the text; the rest is spare room.
     std::u16string buffer_;
     std::size_t length_ = 0;
@@ -65,7 +82,7 @@ public:
 
     // The first position at or after `from` in `candidate` where the
     // lowercase or the uppercase form of unit `i` starts, or npos.
-    std::size_t findUnit(const ScoringText& candidate, std::size_t i, std::size_t from) const {
+    std::size_t findUnit(const ScoringTextView& candidate, std::size_t i, std::size_t from) const {
         if (!allSingle_) return findForms(candidate.text(), i, from);
         if ((candidate.unitsFrom(from) & bits_[i]) == 0) return std::u16string_view::npos;
         const char16_t lower = lower_[i];
@@ -93,6 +110,10 @@ private:
 
 // The fuzzy score of a normalised candidate against a prepared query; what
 // LTFuzzyString::scoringString gives for the original texts.
-double fuzzyScore(const ScoringText& candidate, const FuzzyQuery& query, double fuzziness, std::int32_t options);
+double fuzzyScore(const ScoringTextView& candidate, const FuzzyQuery& query, double fuzziness, std::int32_t options);
+inline double fuzzyScore(const ScoringText& candidate, const FuzzyQuery& query, double fuzziness,
+                         std::int32_t options) {
+    return fuzzyScore(candidate.view(), query, fuzziness, options);
+}
 
 } // namespace lenticor::detail

@@ -116,15 +116,15 @@ void ScoringText::assign(std::string_view utf8) {
         normaliseForScoring(utf8, buffer_);
         length_ = buffer_.size();
     }
-    indexUnits();
+    if (unitsFrom_.size() < length_) unitsFrom_.resize(length_);
+    indexUnits(text(), unitsFrom_.data());
 }
 
-void ScoringText::indexUnits() {
-    if (unitsFrom_.size() < length_) unitsFrom_.resize(length_);
+void indexUnits(std::u16string_view text, std::uint64_t* out) {
     std::uint64_t seen = 0;
-    for (std::size_t i = length_; i-- > 0;) {
-        seen |= unitBit(buffer_[i]);
-        unitsFrom_[i] = seen;
+    for (std::size_t i = text.size(); i-- > 0;) {
+        seen |= unitBit(text[i]);
+        out[i] = seen;
     }
 }
 
@@ -149,7 +149,8 @@ std::size_t FuzzyQuery::findForms(std::u16string_view candidate, std::size_t i, 
     return std::min(candidate.find(lowerForms_[i], from), candidate.find(upperForms_[i], from));
 }
 
-double fuzzyScore(const ScoringText& scoringText, const FuzzyQuery& query, double fuzziness, std::int32_t options) {
+double fuzzyScore(const ScoringTextView& scoringText, const FuzzyQuery& query, double fuzziness,
+                  std::int32_t options) {
     const std::u16string_view candidate = scoringText.text();
     const std::u16string_view text = query.text();
     if (candidate == text) return 1.0;

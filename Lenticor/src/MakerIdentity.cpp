@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
 #include <utility>
 
 namespace lenticor::detail {
@@ -38,12 +37,18 @@ bool isCompanyWord(std::string_view word) {
 std::string makerKey(std::string_view maker) {
     std::string text = lowercased(maker);
     // Punctuation separates words: "co.,ltd" is "co" and "ltd".
-    for (char& c : text)
-        if (c == '.' || c == ',' || c == '-' || c == '(' || c == ')' || c == '/' || c == '&' || c == '\t') c = ' ';
-    std::istringstream words(text);
-    std::string key, word;
-    while (words >> word) {
-        if (isCompanyWord(word)) continue;
+    const auto separates = [](char c) {
+        return c == ' ' || c == '.' || c == ',' || c == '-' || c == '(' || c == ')' || c == '/' || c == '&' ||
+               c == '\t' || c == '\n' || c == '\r';
+    };
+    std::string key;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && separates(text[at])) ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !separates(text[at])) ++at;
+        const std::string_view word(text.data() + start, at - start);
+        if (word.empty() || isCompanyWord(word)) continue;
         if (!key.empty()) key += ' ';
         key += word;
     }

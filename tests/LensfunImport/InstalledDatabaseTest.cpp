@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -192,6 +193,125 @@ TEST_F(InstalledDatabase, CalibrationsAgreeWithLensfunsOwnReader) {
             const LTLens& candidate = *entry.second;
             return calibrationsOf(candidate, distortionTerms, tcaTerms) == expected &&
                    candidate.minFocal() == lens.MinFocal && candidate.maxFocal() == lens.MaxFocal;
+        });
+        EXPECT_TRUE(same) << lens.Maker << " / " << lens.Model;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000u);
+}
+
+// The top-level elements called `name` of the database's files, counted apart
+// from the import.
+std::size_t countTopLevel(const std::filesystem::path& directory, const char* name) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().extension() != ".xml") continue;
+        pugi::xml_document document;
+        if (!document.load_file(entry.path().c_str())) ADD_FAILURE() << entry.path();
+        for ([[maybe_unused]] const pugi::xml_node element : document.document_element().children(name)) ++count;
+    }
+    return count;
+}
+
+const LTLensFit* fitOf(const LTCatalogueContext& context, std::string_view model) {
+    for (const LTLensFit& fit : context.lenses)
+        if (fit.model == model) return &fit;
+    return nullptr;
+}
+
+TEST_F(InstalledDatabase, ContextHoldsEveryCameraAndMountBesideTheLenses) {
+    const LTCatalogueContext& context = database_->context;
+    ASSERT_EQ(context.lenses.size(), database_->lenses.size());
+    for (std::size_t i = 0; i < context.lenses.size(); ++i) {
+        EXPECT_EQ(context.lenses[i].maker, database_->lenses[i].maker());
+        EXPECT_EQ(context.lenses[i].model, database_->lenses[i].model());
+    }
+    EXPECT_EQ(context.cameras.size(), 883u);
+    EXPECT_EQ(context.cameras.size(), countTopLevel(kDefaultLensfunDirectory, "camera"));
+    EXPECT_EQ(context.mounts.size(), countTopLevel(kDefaultLensfunDirectory, "mount"));
+    EXPECT_GT(context.mounts.size(), 40u);
+
+    const LTLensFit* olympus = fitOf(context, "Olympus M.Zuiko Digital 17mm f/1.8");
+    ASSERT_NE(olympus, nullptr);
+    EXPECT_EQ(olympus->maker, "Olympus");
+    EXPECT_EQ(olympus->mounts, std::vector<std::string>{"Micro 4/3 System"});
+    EXPECT_EQ(olympus->cropFactor, 2.0f);
+    EXPECT_EQ(olympus->aspectRatio, 4.0f / 3.0f);
+    EXPECT_EQ(olympus->type, "");
+
+    const auto body = std::find_if(context.cameras.begin(), context.cameras.end(),
+                                   [](const LTCameraFit& camera) { return camera.model == "E-P2"; });
+    ASSERT_NE(body, context.cameras.end());
+    EXPECT_EQ(body->maker, "Olympus Imaging Corp.");
+    EXPECT_EQ(body->mount, "Micro 4/3 System");
+    EXPECT_EQ(body->cropFactor, 2.0f);
+
+    const auto microFourThirds = std::find_if(context.mounts.begin(), context.mounts.end(),
+                                              [](const LTMountFit& mount) { return mount.name == "Micro 4/3 System"; });
+    ASSERT_NE(microFourThirds, context.mounts.end());
+    EXPECT_NE(std::find(microFourThirds->compatible.begin(), microFourThirds->compatible.end(), "M42"),
+              microFourThirds->compatible.end());
+}
+
+std::string textOf(const char* text) { return text != nullptr ? text : ""; }
+
+std::vector<std::string> listOf(char* const* texts) {
+    std::vector<std::string> list;
+    for (; texts != nullptr && *texts != nullptr; ++texts) list.emplace_back(*texts);
+    return list;
+}
+
+// lensfun's XML name of each lens type; an absent <type> is rectilinear.
+const char* typeName(lfLensType type) {
+    switch (type) {
+    case LF_RECTILINEAR: return "rectilinear";
+    case LF_FISHEYE: return "fisheye";
+    case LF_PANORAMIC: return "panoramic";
+    case LF_EQUIRECTANGULAR: return "equirectangular";
+    case LF_FISHEYE_ORTHOGRAPHIC: return "orthographic";
+    case LF_FISHEYE_STEREOGRAPHIC: return "stereographic";
+    case LF_FISHEYE_EQUISOLID: return "equisolid";
+    case LF_FISHEYE_THOBY: return "fisheye_thoby";
+    default: return "unknown";
+    }
+}
+
+// lensfun's own reader sees the same cameras, mounts and lens fits.
+TEST_F(InstalledDatabase, ContextAgreesWithLensfunsOwnReader) {
+    lfDatabase lensfun;
+    ASSERT_EQ(lensfun.Load(), LF_NO_ERROR);
+    const LTCatalogueContext& context = database_->context;
+
+    using Camera = std::tuple<std::string, std::string, std::string, std::string, float>;
+    std::multiset<Camera> theirCameras, ourCameras;
+    for (const lfCamera* const* camera = lensfun.GetCameras(); *camera; ++camera)
+        theirCameras.emplace(textOf((*camera)->Maker), textOf((*camera)->Model), textOf((*camera)->Variant),
+                             textOf((*camera)->Mount), (*camera)->CropFactor);
+    for (const LTCameraFit& camera : context.cameras)
+        ourCameras.emplace(camera.maker, camera.model, camera.variant, camera.mount, camera.cropFactor);
+    EXPECT_EQ(ourCameras, theirCameras);
+
+    using Mount = std::pair<std::string, std::vector<std::string>>;
+    std::multiset<Mount> theirMounts, ourMounts;
+    for (const lfMount* const* mount = lensfun.GetMounts(); *mount; ++mount)
+        theirMounts.emplace(textOf((*mount)->Name), listOf((*mount)->Compat));
+    for (const LTMountFit& mount : context.mounts) ourMounts.emplace(mount.name, mount.compatible);
+    EXPECT_EQ(ourMounts, theirMounts);
+
+    std::multimap<std::string, const LTLensFit*> ours;
+    for (const LTLensFit& fit : context.lenses) ours.emplace(fit.maker + "#;" + fit.model, &fit);
+    std::size_t compared = 0;
+    for (const lfLens* const* theirs = lensfun.GetLenses(); *theirs; ++theirs) {
+        const lfLens& lens = **theirs;
+        std::string model = lens.Model;
+        model.erase(model.find_last_not_of(' ') + 1);
+        const auto [first, last] = ours.equal_range(std::string(lens.Maker) + "#;" + model);
+        ASSERT_NE(first, last) << lens.Maker << " / " << lens.Model;
+        const bool same = std::any_of(first, last, [&](const auto& entry) {
+            const LTLensFit& fit = *entry.second;
+            return fit.mounts == listOf(lens.Mounts) && fit.cropFactor == lens.CropFactor &&
+                   (fit.aspectRatio == 0 || fit.aspectRatio == lens.AspectRatio) && fit.centreX == lens.CenterX &&
+                   fit.centreY == lens.CenterY && (fit.type.empty() ? "rectilinear" : fit.type) == typeName(lens.Type);
         });
         EXPECT_TRUE(same) << lens.Maker << " / " << lens.Model;
         ++compared;

@@ -4,14 +4,18 @@
 #include <Common/PrintableText.h>
 #include <LensfunImport/LensfunImport.h>
 
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLenticor.h>
 
 #include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace lenticor::cli {
 
@@ -28,14 +32,26 @@ int refuse(const std::string& message) {
     return 1;
 }
 
+// Where the companion of `archive` goes, or nothing when the archive is
+// written through to a device or a pipe, beside which no file belongs.
+std::optional<std::string> companionPath(const std::string& archive) {
+    struct stat status {};
+    if (::stat(archive.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
+        return std::nullopt;
+    return LTCatalogueContextPath(archive);
+}
+
 int runImport(const ImportOptions& options) {
     const import::LensfunFileList list = import::listLensfunFiles(options.directory);
     if (list.failure) return refuse(list.failure->text());
     // Checked before any work: the archive must not replace one of the files it is made from.
     std::vector<std::string> inputs;
     for (const auto& file : list.files) inputs.push_back(file.string());
-    if (auto clash = common::outputClashProblem(options.archive, inputs))
-        return refuse(*clash + ": not written");
+    const std::optional<std::string> contextPath = companionPath(options.archive);
+    std::vector<std::string> outputs{options.archive};
+    if (contextPath) outputs.push_back(*contextPath);
+    for (const std::string& output : outputs)
+        if (auto clash = common::outputClashProblem(output, inputs)) return refuse(*clash + ": not written");
 
     const import::ImportResult imported = import::importLensfunFiles(list.files);
     if (imported.failure) return refuse(imported.failure->text());
@@ -48,17 +64,31 @@ int runImport(const ImportOptions& options) {
             message += " (the lens at " + database.places[*outcome.lensIndex].text() + ")";
         return refuse(message);
     }
+    // After the archive: a companion is only ever read beside its archive.
+    if (contextPath) {
+        const LTArchiveOutcome written = LTWriteCatalogueContext(*contextPath, database.context);
+        if (!written.written())
+            return refuse(*contextPath + ": not written: " + written.message + " (" + options.archive +
+                          " is written without it)");
+    }
 
+    const LTCatalogueContext& context = database.context;
     if (options.json) {
         nlohmann::ordered_json report;
         report["directory"] = options.directory;
         report["archive"] = options.archive;
         report["files"] = database.fileCount;
         report["lenses"] = database.lenses.size();
+        report["context"] = contextPath ? nlohmann::ordered_json(*contextPath) : nullptr;
+        report["cameras"] = context.cameras.size();
+        report["mounts"] = context.mounts.size();
         std::cout << report.dump(2) << '\n';
     } else {
         std::cout << options.archive << ": " << database.lenses.size() << " lenses from " << database.fileCount
                   << " files of " << options.directory << '\n';
+        if (contextPath)
+            std::cout << *contextPath << ": the mounts and sensors of the lenses, " << context.cameras.size()
+                      << " cameras and " << context.mounts.size() << " mounts\n";
     }
     return 0;
 }

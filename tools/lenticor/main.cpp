@@ -1,5 +1,6 @@
 #include "CatalogueCommands.h"
 #include "ImportCommand.h"
+#include "MatchCommand.h"
 #include "ScoreCommand.h"
 
 #include <Common/PrintableText.h>
@@ -19,7 +20,12 @@ int run(int argc, char** argv) {
     lenticor::cli::addImportCommand(app, exitStatus);
     lenticor::cli::addCatalogueCommands(app, exitStatus);
     lenticor::cli::addScoreCommand(app, exitStatus);
-    CLI11_PARSE(app, argc, argv);
+    lenticor::cli::addMatchCommand(app, exitStatus);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return lenticor::cli::matchParseFailureStatus(app, app.exit(error));
+    }
     return exitStatus;
 }
 

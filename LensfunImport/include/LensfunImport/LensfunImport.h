@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLens.h>
 
 #include <cstddef>
@@ -32,10 +33,14 @@ struct ImportFailure {
 };
 
 // The lenses read from lensfun's XML, in file-name order and then in document
-// order, each with the place of its <lens> element.
+// order, each with the place of its <lens> element; and what the records leave
+// out: context.lenses runs beside `lenses` (each lens's mounts, calibration
+// crop factor, aspect ratio, centre and type), context.cameras and
+// context.mounts hold every <camera> and <mount> of the files in the same order.
 struct LensDatabase {
     std::vector<LTLens> lenses;
     std::vector<SourcePlace> places;
+    LTCatalogueContext context;
     std::size_t fileCount = 0;
 };
 
@@ -55,6 +60,15 @@ struct LensDatabase {
 // a lens whose maker or model holds "#;" (the archive's separator), a NUL or
 // another control character, bytes that are not UTF-8, or markup, is refused
 // at its element: the archive never stores a name other than the file's.
+//
+// The context takes a lens's every <mount>, its <cropfactor>, <aspect-ratio>
+// ("3:2" or a number), <center x= y=> and <type>; a camera's untranslated
+// <maker>, <model> and <variant>, its <mount> and <cropfactor>; a top-level
+// mount's untranslated <name> and every <compat>. Where one is expected but
+// several are given, the last counts. Their names are held to the rules of
+// lens names but for "#;"; a crop factor or aspect ratio that is not a number
+// above zero, or a centre that is not finite, fails the import at its element
+// as a lens's numbers do.
 struct ImportResult {
     LensDatabase database;               // empty when the import failed
     std::optional<ImportFailure> failure;

@@ -5,12 +5,14 @@
 #include <Lenticor/LTArchiveIndex.h>
 #include <Lenticor/LTArchiveOutcome.h>
 #include <Lenticor/LTArchiveVerification.h>
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTFuzzyString.h>
 #include <Lenticor/LTLens.h>
 #include <Lenticor/LTLensCalibDistortionAttr.h>
 #include <Lenticor/LTLensCalibTCAAttr.h>
 #include <Lenticor/LTLensCalibVignettingAttr.h>
 #include <Lenticor/LTLensEntry.h>
+#include <Lenticor/LTLensMatcher.h>
 #include <Lenticor/LTLenticor.h>
 
 extern "C" {

@@ -6,6 +6,7 @@
 #include "ShellCommand.h"
 
 #include <Common/ScratchDirectory.h>
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTFuzzyString.h>
 #include <Lenticor/LTLenticor.h>
 
@@ -253,8 +254,11 @@ TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
     writeText(namesDatabase / "lens.xml", lensFileWithLine("        <maker>Ac#;me</maker>"));
     const std::filesystem::path linkToInput = directory.path() / "link.lca";
     std::filesystem::create_symlink(database / "acme.xml", linkToInput);
+    // The companion is an output too: ARCHIVE.context leading to an input.
+    std::filesystem::create_symlink(database / "bolt.xml", directory.path() / "lenses.lca.context");
 
     const std::vector<std::uint8_t> acmeBefore = readFileBytes(database / "acme.xml");
+    const std::vector<std::uint8_t> boltBefore = readFileBytes(database / "bolt.xml");
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -269,6 +273,8 @@ TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
          (database / "acme.xml").string() + " is the same file as the input " + (database / "acme.xml").string()},
         {{"import", database.string(), "-o", linkToInput.string()},
          linkToInput.string() + " is the same file as the input " + (database / "acme.xml").string()},
+        {{"import", database.string(), "-o", archive.string()},
+         archive.string() + ".context is the same file as the input " + (database / "bolt.xml").string()},
     };
     for (const auto& c : cases) {
         const ToolRun run = lenticor(c.arguments);
@@ -278,6 +284,7 @@ TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
         EXPECT_EQ(run.errorLines[0].rfind("lenticor import: " + c.message, 0), 0u) << run.errorLines[0];
     }
     EXPECT_EQ(readFileBytes(database / "acme.xml"), acmeBefore);
+    EXPECT_EQ(readFileBytes(database / "bolt.xml"), boltBefore);
     EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
@@ -291,6 +298,166 @@ TEST_F(LenticorCli, RefusedWriteNamesTheLensAtFault) {
     EXPECT_NE(run.errorLines[0].find("(the lens at " + (longName / "long.xml").string() + ":2:"), std::string::npos)
         << run.errorLines[0];
     EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
+// The import writes the archive's companion beside it, with what the lens
+// records leave out.
+TEST_F(LenticorCli, ImportWritesTheCompanionBesideTheArchive) {
+    const json report = lenticorJson({"import", database.string(), "-o", archive.string(), "--json"});
+    EXPECT_EQ(report.at("context"), archive.string() + ".context");
+    EXPECT_EQ(report.at("cameras"), 0);
+    EXPECT_EQ(report.at("mounts"), 1);
+    const auto context = LTReadCatalogueContext(LTCatalogueContextPath(archive.string()));
+    ASSERT_TRUE(context.has_value());
+    ASSERT_EQ(context->lenses.size(), 2u);
+    EXPECT_EQ(context->lenses[0].model, "Acme Zoom 24-70mm f/2.8");
+    EXPECT_EQ(context->lenses[0].mounts, std::vector<std::string>{"Acme X"});
+    EXPECT_EQ(context->lenses[0].cropFactor, 1.0f);
+    EXPECT_EQ(context->lenses[1].mounts, std::vector<std::string>{"Bolt M"});
+    ASSERT_EQ(context->mounts.size(), 1u);
+    EXPECT_EQ(context->mounts[0].name, "Acme X");
+
+    const ToolRun text = lenticor({"import", database.string(), "-o", archive.string()});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_NE(text.standardOutput.find(archive.string() + ".context: "), std::string::npos) << text.standardOutput;
+
+    // Written through to a device, an archive has no place beside it for a companion.
+    const json device = lenticorJson({"import", database.string(), "-o", "/dev/null", "--json"});
+    EXPECT_EQ(device.at("context"), nullptr);
+}
+
+// A companion that cannot be written fails the import, which says so; the
+// archive, written first, stays.
+TEST_F(LenticorCli, ImportSaysWhenTheCompanionCannotBeWritten) {
+    std::filesystem::create_directory(directory.path() / "lenses.lca.context");
+    const ToolRun run = lenticor({"import", database.string(), "-o", archive.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardOutput, "");
+    ASSERT_EQ(run.errorLines.size(), 1u);
+    EXPECT_EQ(run.errorLines[0].rfind("lenticor import: " + archive.string() + ".context: not written: ", 0), 0u)
+        << run.errorLines[0];
+    EXPECT_NE(run.errorLines[0].find("(" + archive.string() + " is written without it)"), std::string::npos)
+        << run.errorLines[0];
+    EXPECT_TRUE(LTLenticor(archive.string()).verifyArchive().valid());
+}
+
+TEST_F(LenticorCli, MatchRefusesArgumentsWithStatus2AndArchivesItCannotReadWithStatus1) {
+    importFixture();
+    const std::filesystem::path textFile = directory.path() / "notes.lca";
+    writeText(textFile, "these are not lenses");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"match"}, 2, "archive is required"},
+        {{"match", archive.string(), "--focal", "wide"}, 2, "lenticor match: --focal: 'wide' is not a number"},
+        {{"match", archive.string(), "--focal", "-35"}, 2, "lenticor match: --focal: '-35' is a negative number"},
+        {{"match", archive.string(), "--aperture", "f/2.8"}, 2, "lenticor match: --aperture: 'f/2.8' is not a number"},
+        {{"match", archive.string(), "--aperture", "-1"}, 2, "--aperture: '-1' is a negative number"},
+        {{"match", archive.string(), "--focal"}, 2, "--focal"},
+        {{"match", archive.string(), "--lens-mount", "EF"}, 2, "--lens-mount"},
+        {{"match", (directory.path() / "missing.lca").string()}, 1,
+         "lenticor match: " + (directory.path() / "missing.lca").string() + ": no such file"},
+        {{"match", textFile.string()}, 1, "lenticor match: " + textFile.string() + ": not a lens archive"},
+        {{"match", directory.path().string()}, 1, ": is a directory"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lenticor(c.arguments);
+        const std::string what = c.arguments.size() > 2 ? c.arguments[2] : c.arguments.back();
+        EXPECT_EQ(run.exitStatus, c.status) << what;
+        EXPECT_EQ(run.standardOutput, "") << what;
+        ASSERT_FALSE(run.errorLines.empty()) << what;
+        EXPECT_NE(run.errorLines[0].find(c.message), std::string::npos) << run.errorLines[0];
+    }
+}
+
+TEST_F(LenticorCli, MatchPrintsTheLensTheCameraAndWhyNot) {
+    importFixture();
+    const auto printed = nlohmann::ordered_json::parse(
+        lenticor({"match", "--json", archive.string(), "--lens-maker", "Acme", "--lens-model", "Zoom 24-70mm f/2.8",
+                  "--focal", "35", "--aperture", "4"})
+            .standardOutput);
+    std::vector<std::string> keys;
+    for (const auto& item : printed.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"lens", "confidence", "camera", "reason"}));
+    std::vector<std::string> lensKeys;
+    for (const auto& item : printed.at("lens").items()) lensKeys.push_back(item.key());
+    EXPECT_EQ(lensKeys, (std::vector<std::string>{"maker", "model", "minFocal", "maxFocal", "minAperture",
+                                                  "maxAperture", "distortionCalibrations", "tcaCalibrations",
+                                                  "vignettingCalibrations", "cropFactor"}));
+    EXPECT_EQ(json::parse(printed.at("lens").dump()), json({{"maker", "Acme"},
+                                        {"model", "Acme Zoom 24-70mm f/2.8"},
+                                        {"minFocal", 24},
+                                        {"maxFocal", 70},
+                                        {"minAperture", 2.8},
+                                        {"maxAperture", 22},
+                                        {"distortionCalibrations", 2},
+                                        {"tcaCalibrations", 2},
+                                        {"vignettingCalibrations", 1},
+                                        {"cropFactor", 1}}));
+    EXPECT_GT(printed.at("confidence").get<double>(), 0.0);
+    EXPECT_LE(printed.at("confidence").get<double>(), 1.0);
+    EXPECT_EQ(printed.at("camera"), nullptr);  // the fixture knows no cameras
+    EXPECT_EQ(printed.at("reason"), nullptr);
+
+    const ToolRun text = lenticor({"match", archive.string(), "--lens-maker", "Acme", "--lens-model",
+                                   "Zoom 24-70mm f/2.8", "--focal", "35"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.standardOutput.rfind("lens: Acme Zoom 24-70mm f/2.8\nmaker: Acme\nfocal: 24-70 mm\n"
+                                        "aperture: f/2.8 to f/22\ncalibrations: 2 distortion, 2 TCA, 1 vignetting\n"
+                                        "crop factor: 1\nconfidence: ",
+                                        0),
+              0u)
+        << text.standardOutput;
+
+    // Outside the lens's range: no lens, and why, with status 0.
+    const json outside = lenticorJson({"match", "--json", archive.string(), "--lens-maker", "Acme", "--lens-model",
+                                       "Zoom 24-70mm f/2.8", "--focal", "200"});
+    EXPECT_EQ(outside.at("lens"), nullptr);
+    EXPECT_EQ(outside.at("confidence"), nullptr);
+    ASSERT_TRUE(outside.at("reason").is_string());
+    EXPECT_FALSE(outside.at("reason").get<std::string>().empty());
+    const ToolRun none = lenticor({"match", archive.string(), "--lens-model", "Nothing Like It 600mm f/11"});
+    EXPECT_EQ(none.exitStatus, 0);
+    EXPECT_EQ(none.standardOutput.rfind("no match: ", 0), 0u) << none.standardOutput;
+    EXPECT_NE(none.standardOutput.find("\ncamera: unknown"), std::string::npos) << none.standardOutput;
+}
+
+// On the archive the build makes of lensfun's installed database, with
+// names as cameras write them.
+TEST_F(LenticorCli, MatchFindsRealLensesOnTheBuildsArchive) {
+    const std::string built = LENTICOR_BUILD_ARCHIVE;
+    if (!std::filesystem::exists(built)) GTEST_SKIP() << built << " is not built (no lensfun database)";
+    const struct {
+        std::vector<std::string> shot;
+        json model;           // null: no match
+        std::string mount;    // of the camera as the catalogue knows it; empty: unknown
+    } cases[] = {
+        {{"--camera-maker", "OLYMPUS IMAGING CORP.", "--camera-model", "E-M5", "--lens-maker", "OLYMPUS",
+          "--lens-model", "OLYMPUS M.17mm F1.8", "--focal", "17", "--aperture", "1.8"},
+         "Olympus M.Zuiko Digital 17mm f/1.8", "Micro 4/3 System"},
+        {{"--camera-maker", "Canon", "--camera-model", "Canon EOS 30D", "--lens-model", "EF-S18-55mm f/3.5-5.6",
+          "--focal", "35"},
+         "Canon EF-S 18-55mm f/3.5-5.6", "Canon EF-S"},
+        {{"--camera-maker", "OLYMPUS IMAGING CORP.", "--camera-model", "E-M5", "--lens-model",
+          "OLYMPUS M.600mm F0.7 Imaginary", "--focal", "600"},
+         nullptr, "Micro 4/3 System"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"match", "--json", built};
+        arguments.insert(arguments.end(), c.shot.begin(), c.shot.end());
+        const json result = lenticorJson(arguments);
+        if (c.model.is_null()) {
+            EXPECT_EQ(result.at("lens"), nullptr) << result.dump();
+            EXPECT_FALSE(result.at("reason").get<std::string>().empty());
+        } else {
+            ASSERT_TRUE(result.at("lens").is_object()) << result.dump();
+            EXPECT_EQ(result.at("lens").at("model"), c.model);
+        }
+        ASSERT_TRUE(result.at("camera").is_object()) << result.dump();
+        EXPECT_EQ(result.at("camera").at("mount"), c.mount);
+    }
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+#include "MatcherCatalogue.h"
+
+#include "MakerIdentity.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace lenticor::detail {
+namespace {
+
+// Names of lens lines that say who made the lens without the firm's name.
+constexpr std::pair<std::string_view, std::string_view> kBrandWords[] = {
+    {"nikkor", "nikon"}, {"zuiko", "olympus"}, {"fujinon", "fujifilm"}, {"lumix", "panasonic"}};
+
+} // namespace
+
+std::string MatcherCatalogue::firmOfBrandWord(std::string_view word) {
+    for (const auto& [brand, firm] : kBrandWords)
+        if (word == brand) return std::string(firm);
+    return std::string(word);
+}
+
+std::unique_ptr<MatcherCatalogue> MatcherCatalogue::open(const std::string& archivePath) {
+    std::unique_ptr<MatcherCatalogue> catalogue(new MatcherCatalogue(archivePath));
+    if (!catalogue->reader_.isOpen()) return nullptr;
+
+    std::unordered_map<std::string, std::uint32_t> firmOfMaker;
+    std::unordered_map<std::string, std::uint32_t> firmIndex;
+    ArchiveEntryView view;
+    while (catalogue->reader_.nextEntry(view)) {
+        Entry entry{view.lensStart, view.lensSize, {}, {}, 0};
+        const auto keep = [&](std::string_view name) {
+            const Slice slice{static_cast<std::uint32_t>(catalogue->names_.size()), static_cast<std::uint32_t>(name.size())};
+            catalogue->names_ += name;
+            return slice;
+        };
+        entry.maker = keep(view.maker);
+        entry.model = keep(view.model);
+        // Lenses of one maker mostly follow each other.
+        if (!catalogue->entries_.empty() && view.maker == catalogue->maker(catalogue->entries_.size() - 1)) {
+            entry.firm = catalogue->entries_.back().firm;
+            catalogue->entries_.push_back(entry);
+            continue;
+        }
+        auto firm = firmOfMaker.find(std::string(view.maker));
+        if (firm == firmOfMaker.end()) {
+            std::string key = detail::makerKey(view.maker);
+            auto known = firmIndex.find(key);
+            if (known == firmIndex.end()) {
+                known = firmIndex.emplace(key, static_cast<std::uint32_t>(catalogue->firms_.size())).first;
+                if (!key.empty() && key.find(' ') == std::string::npos) catalogue->brands_.insert(key);
+                catalogue->firms_.push_back(std::move(key));
+            }
+            firm = firmOfMaker.emplace(std::string(view.maker), known->second).first;
+        }
+        entry.firm = firm->second;
+        catalogue->entries_.push_back(entry);
+    }
+    for (const auto& [word, firm] : kBrandWords) catalogue->brands_.insert(std::string(word));
+
+    auto context = LTReadCatalogueContext(LTCatalogueContextPath(archivePath));
+    const auto fitsArchive = [&](const LTCatalogueContext& read) {
+        if (read.lenses.size() != catalogue->size()) return false;
+        for (std::size_t i = 0; i < read.lenses.size(); ++i)
+            if (read.lenses[i].maker != catalogue->maker(i) || read.lenses[i].model != catalogue->model(i)) return false;
+        return true;
+    };
+    if (context && fitsArchive(*context)) {
+        catalogue->context_ = std::move(context);
+        catalogue->cameras_ = CatalogueCameras(*catalogue->context_);
+    }
+    return catalogue;
+}
+
+const std::vector<std::string>& MatcherCatalogue::mounts(std::size_t lens) const {
+    static const std::vector<std::string> kNone;
+    return context_ ? context_->lenses[lens].mounts : kNone;
+}
+
+LTLensFit MatcherCatalogue::fit(std::size_t lens) const {
+    if (context_) return context_->lenses[lens];
+    LTLensFit fit;
+    fit.maker = maker(lens);
+    fit.model = model(lens);
+    return fit;
+}
+
+LTLens MatcherCatalogue::readLens(std::size_t lens) const {
+    const Entry& entry = entries_[lens];
+    const std::lock_guard lock(readerLock_);
+    return reader_.readLens({entry.lensStart, entry.lensSize, std::string(maker(lens)), std::string(model(lens))});
+}
+
+} // namespace lenticor::detail
