@@ -5,15 +5,12 @@
 
 namespace render {
 
-LensGeometry::LensGeometry(std::uint32_t width, std::uint32_t height, const std::optional<DistortionTerms>& distortion,
+LensGeometry::LensGeometry(const LensFrame& frame, const std::optional<DistortionTerms>& distortion,
                            const std::optional<TcaTerms>& tca)
-    : frame_(LensFrame::forPicture(width, height)),
+    : frame_(frame),
       perUnit_(1 / frame_.distortionUnit),
       distortion_(distortion.value_or(DistortionTerms{})),
       tca_(tca.value_or(TcaTerms{})) {}
-
-VignettingField::VignettingField(std::uint32_t width, std::uint32_t height, const VignettingTerms& model)
-    : frame_(LensFrame::forPicture(width, height)), model_(model) {}
 
 float VignettingField::factorAt(std::uint32_t x, std::uint32_t y) const {
     const double dx = (x - frame_.centreX) / frame_.vignettingUnit;
@@ -21,8 +18,8 @@ float VignettingField::factorAt(std::uint32_t x, std::uint32_t y) const {
     return vignettingFactor(model_, static_cast<float>(std::sqrt(dx * dx + dy * dy)));
 }
 
-void correctVignetting(LinearImage& picture, const VignettingTerms& model) {
-    const VignettingField field(picture.width, picture.height, model);
+void correctVignetting(LinearImage& picture, const VignettingTerms& model, const LensFrame& frame) {
+    const VignettingField field(frame, model);
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         for (std::uint32_t x = 0; x < picture.width; ++x) {
             const float factor = field.factorAt(x, y);
@@ -34,8 +31,8 @@ void correctVignetting(LinearImage& picture, const VignettingTerms& model) {
 }
 
 LinearImage correctGeometry(const LinearImage& picture, const std::optional<DistortionTerms>& distortion,
-                            const std::optional<TcaTerms>& tca) {
-    const LensGeometry geometry(picture.width, picture.height, distortion, tca);
+                            const std::optional<TcaTerms>& tca, const LensFrame& frame) {
+    const LensGeometry geometry(frame, distortion, tca);
     const PictureWindow whole{picture.samples.data(), 0, 0, picture.width, picture.height, picture.width, picture.height};
     LinearImage corrected(picture.width, picture.height);
     for (std::uint32_t y = 0; y < picture.height; ++y) {

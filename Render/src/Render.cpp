@@ -264,10 +264,12 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     LensCorrections corrections;
     if (request.lens)
         if (auto refused = interpolateCorrections(*request.lens, corrections)) return failed(std::move(*refused));
+    const LensFrame frame = request.lens ? LensFrame::forShot(width, height, request.lens->fit, request.lens->cameraCropFactor)
+                                         : LensFrame::forPicture(width, height);
     std::optional<VignettingField> vignetting;
-    if (corrections.vignetting) vignetting.emplace(width, height, *corrections.vignetting);
+    if (corrections.vignetting) vignetting.emplace(frame, *corrections.vignetting);
     std::optional<LensGeometry> geometry;
-    if (corrections.geometry()) geometry.emplace(width, height, corrections.distortion, corrections.tca);
+    if (corrections.geometry()) geometry.emplace(frame, corrections.distortion, corrections.tca);
     summary.vignettingCorrected = corrections.vignetting.has_value();
     summary.distortionCorrected = corrections.distortion.has_value();
     summary.tcaCorrected = corrections.tca.has_value();

@@ -79,15 +79,24 @@ TEST(GridCorrection, TcaMovesRedAndBlueOnlyAndInOppositeDirections) {
 }
 
 TEST(Vignetting, DividesByThePolynomialOfTheRadiusToTheCorner) {
-    // 401 x 201: centre (200, 100), half diagonal hypot(401, 201) / 2 = 224.27886.
+    // 401 x 201: centre (200, 100); radius 1 is half the diagonal between the
+    // outermost pixel centres, hypot(400, 200) / 2, so the corners lie at 1.
     LinearImage flat(401, 201);
     std::fill(flat.samples.begin(), flat.samples.end(), 0.5f);
     correctVignetting(flat, VignettingTerms{VignettingModel::pa, {-0.5f, 0, 0}});
-    // Centre: r = 0. Corner: r = hypot(200, 100) / 224.27886 = 0.997004, r^2 = 0.994017.
     EXPECT_FLOAT_EQ(flat.pixel(200, 100)[0], 0.5f);
-    EXPECT_NEAR(flat.pixel(0, 0)[1], 0.5 / (1 - 0.5 * 0.994017), 1e-4);
-    // Edge midpoint: r = 200 / 224.27886 = 0.891747, r^2 = 0.795212.
-    EXPECT_NEAR(flat.pixel(400, 100)[2], 0.5 / (1 - 0.5 * 0.795212), 1e-4);
+    EXPECT_NEAR(flat.pixel(0, 0)[1], 0.5 / (1 - 0.5), 1e-5);
+    // Edge midpoint: r^2 = 200^2 / (200^2 + 100^2) = 0.8.
+    EXPECT_NEAR(flat.pixel(400, 100)[2], 0.5 / (1 - 0.5 * 0.8), 1e-5);
+
+    // On a full-frame camera a calibration made at crop factor 2 on the same
+    // 2:1 format reaches r = 1 halfway to the corner.
+    LTLensFit fit;
+    fit.cropFactor = 2;
+    fit.aspectRatio = 2;
+    std::fill(flat.samples.begin(), flat.samples.end(), 0.5f);
+    correctVignetting(flat, VignettingTerms{VignettingModel::pa, {-0.5f, 0, 0}}, LensFrame::forShot(401, 201, fit, 1));
+    EXPECT_NEAR(flat.pixel(100, 50)[1], 0.5 / (1 - 0.5), 1e-5);
 }
 
 } // namespace

@@ -51,7 +51,10 @@ struct FocalCase {
 
 class DistortionByFocal : public ::testing::TestWithParam<FocalCase> {};
 
-TEST_P(DistortionByFocal, IsLinearBetweenTheNearestAndClampedOutside) {
+// With two calibrations the spline is the straight line through k1 * focal:
+// at 36.5 mm (-0.04 * 18 + 0.01 * 55) / 2 / 36.5, at 27.25 mm
+// (-0.04 * 18 * 0.75 + 0.01 * 55 * 0.25) / 27.25.
+TEST_P(DistortionByFocal, FollowsTermTimesFocalAndIsClampedOutside) {
     const auto terms = interpolateDistortion(zoom(), GetParam().focal);
     ASSERT_TRUE(terms.has_value());
     EXPECT_EQ(terms->model, DistortionModel::poly3);
@@ -59,17 +62,49 @@ TEST_P(DistortionByFocal, IsLinearBetweenTheNearestAndClampedOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Focals, DistortionByFocal,
-                         ::testing::Values(FocalCase{"halfway", 36.5f, -0.015f}, FocalCase{"quarter", 27.25f, -0.0275f},
+                         ::testing::Values(FocalCase{"halfway", 36.5f, -0.0023287671f},
+                                           FocalCase{"quarter", 27.25f, -0.0147706422f},
                                            FocalCase{"atCalibration", 55, 0.01f}, FocalCase{"belowRange", 10, -0.04f},
                                            FocalCase{"aboveRange", 200, 0.01f}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(TcaByFocal, InterpolatesEveryTerm) {
-    const auto terms = interpolateTca(zoom(), 36.5f);
-    ASSERT_TRUE(terms.has_value());
-    EXPECT_EQ(terms->model, TcaModel::linear);
-    EXPECT_NEAR(terms->terms[0], 1.001f, 1e-6f);
-    EXPECT_NEAR(terms->terms[1], 0.999f, 1e-6f);
+// Calibrated at 10, 20, 30 and 40 mm with k1 0.1, 0.1, 0.2, 0.1: k1 * focal
+// is 1, 2, 6, 4, and between two calibrations the spline's tangents come from
+// their neighbours, (y[i+1] - y[i-1]) / 2, or the chord at an end.
+TEST(DistortionByFocal, IsAHermiteSplineThroughTheNeighbours) {
+    LTLens lens;
+    lens.setDistortionCorr(std::vector{distortion(1, 40, {0.1f}), distortion(1, 10, {0.1f}),
+                                       distortion(1, 30, {0.2f}), distortion(1, 20, {0.1f})});
+    // 25 mm, t = 0.5 from 2 to 6, tangents (6 - 1) / 2 and (4 - 2) / 2:
+    // 0.5 * 2 + 0.125 * 2.5 + 0.5 * 6 - 0.125 * 1 = 4.1875.
+    EXPECT_NEAR(interpolateDistortion(lens, 25)->terms[0], 4.1875f / 25, 1e-7f);
+    // 15 mm, from 1 to 2, tangents the chord 1 (no calibration below 10) and (6 - 1) / 2:
+    // 0.5 * 1 + 0.125 * 1 + 0.5 * 2 - 0.125 * 2.5 = 1.3125.
+    EXPECT_NEAR(interpolateDistortion(lens, 15)->terms[0], 1.3125f / 15, 1e-7f);
+}
+
+TEST(TcaByFocal, ScalesAllButTheFirstTwoTermsByTheFocalLength) {
+    const auto linear = interpolateTca(zoom(), 36.5f);
+    ASSERT_TRUE(linear.has_value());
+    EXPECT_EQ(linear->model, TcaModel::linear);
+    EXPECT_NEAR(linear->terms[0], 1.001f, 1e-6f);
+    EXPECT_NEAR(linear->terms[1], 0.999f, 1e-6f);
+
+    // vr, vb, cr, cb, br, bb: at 30 mm vr halfway, cr (0.002 * 20 + 0.001 * 40) / 2 / 30.
+    LTLensCalibTCAAttr at20, at40;
+    at20.setModel(2);
+    at20.setFocal(20);
+    at20.setTerms(std::vector<float>{1.001f, 0.999f, 0.002f, 0, 0, 0.0004f});
+    at40.setModel(2);
+    at40.setFocal(40);
+    at40.setTerms(std::vector<float>{1.0f, 1.0f, 0.001f, 0, 0, 0.0001f});
+    LTLens lens;
+    lens.setTcaCorr(std::vector{at20, at40});
+    const auto poly3 = interpolateTca(lens, 30);
+    ASSERT_TRUE(poly3.has_value());
+    EXPECT_NEAR(poly3->terms[0], 1.0005f, 1e-6f);
+    EXPECT_NEAR(poly3->terms[2], 0.04f / 30, 1e-8f);
+    EXPECT_NEAR(poly3->terms[5], 0.006f / 30, 1e-8f);
 }
 
 TEST(Interpolation, GivesNothingWithoutUsableCalibrationsOrFocalLength) {
@@ -92,45 +127,83 @@ TEST(Interpolation, GivesNothingWithoutUsableCalibrationsOrFocalLength) {
     EXPECT_FLOAT_EQ(terms->terms[1], 0.2f);
 }
 
-// Calibrated at 18 and 55 mm, f/4 and f/8, 1 m and 1000 m; k1 encodes the point.
-LTLens vignettedZoom() {
+// A later calibration of the same focal length takes the earlier one's place,
+// model and all, as when lensfun reads the lens.
+TEST(Interpolation, ALaterCalibrationOfTheSameConditionsReplacesTheEarlier) {
     LTLens lens;
-    std::vector<LTLensCalibVignettingAttr> records;
-    for (float focal : {18.0f, 55.0f})
-        for (float aperture : {4.0f, 8.0f})
-            for (float distance : {1.0f, 1000.0f})
-                records.push_back(vignetting(focal, aperture, distance,
-                                             -(focal / 100 + aperture / 1000 + (distance > 1 ? 0.0001f : 0.0f))));
-    lens.setVignettingCorr(records);
+    lens.setDistortionCorr(std::vector{distortion(1, 35, {0.1f}), distortion(2, 50, {0.2f, 0.1f}),
+                                       distortion(2, 35, {0.3f, 0.0f})});
+    const auto terms = interpolateDistortion(lens, 35);
+    ASSERT_TRUE(terms.has_value());
+    EXPECT_EQ(terms->model, DistortionModel::poly5);
+    EXPECT_FLOAT_EQ(terms->terms[0], 0.3f);
+
+    LTLens vignetted;
+    vignetted.setVignettingCorr(std::vector{vignetting(35, 4, 10, -0.1f), vignetting(35, 4, 10, -0.2f)});
+    EXPECT_FLOAT_EQ(interpolateVignetting(vignetted, 35, 4, 10)->terms[0], -0.2f);
+}
+
+// Calibrated at 18 and 55 mm at f/4 and 1000 m, at f/8 and at 1 m at 18 mm; a
+// zoom of 18-55 mm unless given another range.
+LTLens vignettedZoom(float minFocal = 18, float maxFocal = 55) {
+    LTLens lens;
+    lens.setMinFocal(minFocal);
+    lens.setMaxFocal(maxFocal);
+    lens.setVignettingCorr(std::vector{vignetting(18, 4, 1000, -0.2f), vignetting(55, 4, 1000, -0.4f),
+                                       vignetting(18, 8, 1000, -0.3f), vignetting(18, 4, 1, -0.5f)});
     return lens;
 }
 
 struct VignettingCase {
     const char* name;
+    LTLens lens;
     float focal, aperture, distance;
     float k1;
 };
 
 class VignettingByConditions : public ::testing::TestWithParam<VignettingCase> {};
 
-TEST_P(VignettingByConditions, InterpolatesFocalThenApertureThenDistance) {
+TEST_P(VignettingByConditions, WeighsEveryCalibrationByItsDistance) {
     const auto& c = GetParam();
-    const auto terms = interpolateVignetting(vignettedZoom(), c.focal, c.aperture, c.distance);
+    const auto terms = interpolateVignetting(c.lens, c.focal, c.aperture, c.distance);
     ASSERT_TRUE(terms.has_value());
     EXPECT_NEAR(terms->terms[0], c.k1, 1e-6f);
 }
 
+LTLens twoCalibrations() {
+    LTLens lens = vignettedZoom();
+    lens.setVignettingCorr(std::vector{vignetting(18, 4, 1000, -0.2f), vignetting(55, 4, 1000, -0.4f)});
+    return lens;
+}
+
+// Points are (focal scaled to the range, 4 / f-number, 0.1 / distance), each
+// calibration weighted by 1 / its distance to the shot^3.5. The expected
+// values below that are not hand-worked come from that formula in double
+// precision.
 INSTANTIATE_TEST_SUITE_P(
     Conditions, VignettingByConditions,
-    ::testing::Values(VignettingCase{"exact", 18, 4, 1, -0.184f},
-                      // halfway in focal (0.365) and aperture (0.006), at the far distance
-                      VignettingCase{"halfwayFarthest", 36.5f, 6, 1000, -0.3711f},
-                      // an unknown distance takes the farthest calibration
-                      VignettingCase{"unknownDistance", 55, 8, 0, -0.5581f},
-                      // beyond every range: the nearest corner of the table
-                      VignettingCase{"clamped", 100, 22, 5000, -0.5581f}),
+    ::testing::Values(VignettingCase{"exact", vignettedZoom(), 18, 4, 1000, -0.2f},
+                      // 0.1 / 900 - 0.1 / 1000 is within 0.0001: that calibration as it is
+                      VignettingCase{"withinSameConditions", vignettedZoom(), 18, 4, 900, -0.2f},
+                      // A quarter of the range: distances 0.25 and 0.75, weights 128 and 2.7370679.
+                      VignettingCase{"quarterOfTheRange", twoCalibrations(), 27.25f, 4, 1000,
+                                     (128 * -0.2f + 2.7370679f * -0.4f) / (128 + 2.7370679f)},
+                      VignettingCase{"betweenApertures", vignettedZoom(), 18, 5.6f, 1000, -0.3141355506f},
+                      VignettingCase{"betweenDistances", vignettedZoom(), 18, 4, 2, -0.3494675170f},
+                      // The lens's focal range scales the focal length: 18-55 mm, then 18-92 mm.
+                      VignettingCase{"focalRange", vignettedZoom(), 36.5f, 5.6f, 1000, -0.3455353170f},
+                      VignettingCase{"widerFocalRange", vignettedZoom(18, 92), 36.5f, 5.6f, 1000, -0.3392226469f},
+                      // A record naming no range: that of its calibrations.
+                      VignettingCase{"rangeOfTheCalibrations", vignettedZoom(0, 0), 36.5f, 5.6f, 1000, -0.3455353170f},
+                      // An unknown distance is the farthest calibrated: 1000 m, not the 1 m record.
+                      VignettingCase{"unknownDistance", vignettedZoom(), 18, 4, 0, -0.2f}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(VignettingByConditions, NeedsTheAperture) { EXPECT_FALSE(interpolateVignetting(vignettedZoom(), 35, 0, 10)); }
+TEST(VignettingByConditions, NeedsTheApertureAndACalibrationWithinReach) {
+    EXPECT_FALSE(interpolateVignetting(vignettedZoom(), 35, 0, 10));
+    // f/1.4: 4 / 1.4 - 4 / 4 = 1.86 from the nearest calibration, beyond 1.
+    EXPECT_FALSE(interpolateVignetting(vignettedZoom(), 18, 1.4f, 1000));
+    EXPECT_TRUE(interpolateVignetting(vignettedZoom(), 18, 2.2f, 1000));
+}
 
 } // namespace

@@ -54,14 +54,67 @@ TEST(VignettingFormula, IsTheEvenPolynomialOfPa) {
     EXPECT_FLOAT_EQ(vignettingFactor(pa, 0.0f), 1.0f);
 }
 
-TEST(LensFrame, MeasuresDistortionInHalfTheShorterSideAndVignettingInHalfTheDiagonal) {
-    for (const auto& [width, height] : {std::pair{3000u, 2000u}, std::pair{2000u, 3000u}}) {
+// Radii are measured between the outermost pixel centres, as lensfun does:
+// 3001 x 2001 pixels span 3000 x 2000.
+TEST(LensFrame, OnThePicturesOwnFormatMeasuresFromPixelCentres) {
+    for (const auto& [width, height] : {std::pair{3001u, 2001u}, std::pair{2001u, 3001u}}) {
         const LensFrame frame = LensFrame::forPicture(width, height);
         EXPECT_DOUBLE_EQ(frame.centreX, (width - 1) / 2.0);
         EXPECT_DOUBLE_EQ(frame.centreY, (height - 1) / 2.0);
         EXPECT_DOUBLE_EQ(frame.distortionUnit, 1000.0);
+        // hypot(3000, 2000) / 2
         EXPECT_NEAR(frame.vignettingUnit, 1802.7756, 1e-4);
     }
 }
+
+struct ShotCase {
+    const char* name;
+    std::uint32_t width, height;
+    LTLensFit fit;
+    float cameraCropFactor;
+    double centreX, centreY, distortionUnit, vignettingUnit;
+};
+
+class LensFrameForShot : public ::testing::TestWithParam<ShotCase> {};
+
+TEST_P(LensFrameForShot, ScalesTheCalibrationsSensorToThePicture) {
+    const auto& c = GetParam();
+    const LensFrame frame = LensFrame::forShot(c.width, c.height, c.fit, c.cameraCropFactor);
+    EXPECT_NEAR(frame.centreX, c.centreX, 1e-4);
+    EXPECT_NEAR(frame.centreY, c.centreY, 1e-4);
+    EXPECT_NEAR(frame.distortionUnit, c.distortionUnit, 1e-3);
+    EXPECT_NEAR(frame.vignettingUnit, c.vignettingUnit, 1e-3);
+}
+
+LTLensFit sensor(float cropFactor, float aspectRatio, float centreX = 0, float centreY = 0) {
+    LTLensFit fit;
+    fit.cropFactor = cropFactor;
+    fit.aspectRatio = aspectRatio;
+    fit.centreX = centreX;
+    fit.centreY = centreY;
+    return fit;
+}
+
+// A 3001 x 2001 picture spans 3000 x 2000: half its shorter side is 1000
+// pixels, half its diagonal 1802.7756 (= 1000 * sqrt(1.5^2 + 1)).
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, LensFrameForShot,
+    ::testing::Values(
+        ShotCase{"sameSensor", 3001, 2001, sensor(1.5f, 1.5f), 1.5f, 1500, 1000, 1000, 1802.7756},
+        // lensfun's 3:2 when the calibration names no aspect ratio
+        ShotCase{"aspectUnknown", 3001, 2001, sensor(1.5f, 0), 1.5f, 1500, 1000, 1000, 1802.7756},
+        // A full-frame camera sees 1.5 times the APS-C calibration's field:
+        // radius 1 is 1000 / 1.5 pixels.
+        ShotCase{"largerCamera", 3001, 2001, sensor(1.5f, 1.5f), 1.0f, 1500, 1000, 666.6667, 1201.8504},
+        // A 4:3 calibration of the same diagonal: half its shorter side is
+        // 1802.7756 / sqrt((4/3)^2 + 1) = 1081.6654 pixels, its half diagonal the picture's.
+        ShotCase{"fourThirdsCalibration", 3001, 2001, sensor(2.0f, 4.0f / 3), 2.0f, 1500, 1000, 1081.6654, 1802.7756},
+        // Without the camera's crop factor the calibration is taken to be made on the picture's format.
+        ShotCase{"cameraUnknown", 3001, 2001, sensor(2.0f, 4.0f / 3), 0, 1500, 1000, 1000, 1802.7756},
+        ShotCase{"calibrationUnknown", 3001, 2001, sensor(0, 4.0f / 3), 2.0f, 1500, 1000, 1000, 1802.7756},
+        // The centre moves by its offset in half the shorter side.
+        ShotCase{"centreOffset", 3001, 2001, sensor(1.5f, 1.5f, 0.1f, -0.05f), 1.5f, 1600, 950, 1000, 1802.7756},
+        ShotCase{"portrait", 2001, 3001, sensor(1.5f, 1.5f, 0.1f, -0.05f), 1.0f, 1100, 1450, 666.6667, 1201.8504}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -63,8 +63,9 @@ LTLensCalibDistortionAttr poly3At(float focal, float k1) {
 }
 
 TEST_F(RenderTest, CorrectsDistortionInterpolatedAtTheShotsFocalLength) {
-    // Calibrated at 20 and 40 mm; shot at 30 mm the lens drew with k1 = -0.08.
-    const DistortionTerms atShot{DistortionModel::poly3, {-0.08f}};
+    // Calibrated at 20 and 40 mm; shot at 30 mm the lens drew with
+    // k1 = (-0.1 * 20 - 0.06 * 40) / 2 / 30, interpolated as k1 * focal.
+    const DistortionTerms atShot{DistortionModel::poly3, {-2.2f / 30}};
     const DngDescription d = linearDng(distortedGrid(kWidth, kHeight, 10, atShot, {}));
     LensSettings lens;
     lens.lens.setDistortionCorr(std::vector{poly3At(20, -0.1f), poly3At(40, -0.06f)});
@@ -80,6 +81,38 @@ TEST_F(RenderTest, CorrectsDistortionInterpolatedAtTheShotsFocalLength) {
     EXPECT_FALSE(corrected.outcome.summary.tcaCorrected);
     EXPECT_FALSE(corrected.outcome.summary.vignettingCorrected);
     EXPECT_LT(greenOffStraightGrid(*corrected.picture), uncorrected / 4) << "uncorrected " << uncorrected;
+}
+
+// A lens calibrated on APS-C (crop factor 1.5) shot on a full-frame camera:
+// the calibration's radius 1 covers two thirds of the picture's half height.
+TEST_F(RenderTest, CorrectsInTheFrameOfTheSensorTheLensWasCalibratedOn) {
+    LTLensFit apsc;
+    apsc.cropFactor = 1.5f;
+    apsc.aspectRatio = 1.5f;
+    const DistortionTerms barrel{DistortionModel::poly3, {-0.03f}};
+    const DngDescription d =
+        linearDng(distortedGrid(kWidth, kHeight, 10, barrel, {}, LensFrame::forShot(kWidth, kHeight, apsc, 1.0f)));
+    LensSettings lens;
+    lens.lens.setDistortionCorr(std::vector{poly3At(30, -0.03f)});
+    lens.focal = 30;
+    lens.fit = apsc;
+
+    const auto plain = render(d);
+    ASSERT_TRUE(plain.picture.has_value()) << plain.outcome.error;
+    const double uncorrected = greenOffStraightGrid(*plain.picture);
+
+    lens.cameraCropFactor = 1.0f;
+    const auto corrected = render(d, lens);
+    ASSERT_TRUE(corrected.picture.has_value()) << corrected.outcome.error;
+    const double left = greenOffStraightGrid(*corrected.picture);
+    EXPECT_LT(left, uncorrected / 4) << "uncorrected " << uncorrected;
+
+    // Without the camera's crop factor the calibration is taken as made on
+    // this picture's format, and falls short.
+    lens.cameraCropFactor = 0;
+    const auto ownFormat = render(d, lens);
+    ASSERT_TRUE(ownFormat.picture.has_value()) << ownFormat.outcome.error;
+    EXPECT_GT(greenOffStraightGrid(*ownFormat.picture), 2 * left) << "corrected " << left;
 }
 
 TEST_F(RenderTest, CorrectsVignettingOnlyWhenTheApertureIsKnown) {

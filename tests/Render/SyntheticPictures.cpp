@@ -60,7 +60,12 @@ double invert(const std::function<double(double)>& forward, double target) {
 
 LinearImage distortedGrid(std::uint32_t width, std::uint32_t height, double spacing, const DistortionTerms& distortion,
                           const TcaTerms& tca) {
-    const LensFrame frame = LensFrame::forPicture(width, height);
+    return distortedGrid(width, height, spacing, distortion, tca, LensFrame::forPicture(width, height));
+}
+
+LinearImage distortedGrid(std::uint32_t width, std::uint32_t height, double spacing, const DistortionTerms& distortion,
+                          const TcaTerms& tca, const LensFrame& frame) {
+    const double gridX = (width - 1) / 2.0, gridY = (height - 1) / 2.0;
     // Where each channel's straight point of radius ru was drawn.
     const std::function<double(double)> drawn[3] = {
         [&](double ru) {
@@ -81,8 +86,8 @@ LinearImage distortedGrid(std::uint32_t width, std::uint32_t height, double spac
             for (int c = 0; c < 3; ++c) {
                 const double scale = rd > 0 ? invert(drawn[c], rd) / rd : 1.0;
                 picture.pixel(x, y)[c] = gridValue(frame.centreX + dx * scale * frame.distortionUnit,
-                                                   frame.centreY + dy * scale * frame.distortionUnit, frame.centreX,
-                                                   frame.centreY, spacing);
+                                                   frame.centreY + dy * scale * frame.distortionUnit, gridX, gridY,
+                                                   spacing);
             }
         }
     }
@@ -90,11 +95,11 @@ LinearImage distortedGrid(std::uint32_t width, std::uint32_t height, double spac
 }
 
 LinearImage straightGrid(std::uint32_t width, std::uint32_t height, double spacing) {
-    const LensFrame frame = LensFrame::forPicture(width, height);
+    const double gridX = (width - 1) / 2.0, gridY = (height - 1) / 2.0;
     LinearImage picture(width, height);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            std::fill_n(picture.pixel(x, y), 3, gridValue(x, y, frame.centreX, frame.centreY, spacing));
+            std::fill_n(picture.pixel(x, y), 3, gridValue(x, y, gridX, gridY, spacing));
     return picture;
 }
 

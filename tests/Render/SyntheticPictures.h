@@ -30,9 +30,13 @@ float gridValue(double x, double y, double centreX, double centreY, double spaci
 
 // The grid as the lens would have drawn it: each channel is the straight grid
 // seen through the forward model (distortion for all, TCA on top for red and
-// blue), so that correcting it must give the straight grid back.
+// blue), so that correcting it must give the straight grid back. The models'
+// radii lie in `frame`, by default the picture's own format.
 ::render::LinearImage distortedGrid(std::uint32_t width, std::uint32_t height, double spacing, const ::render::DistortionTerms& distortion,
                           const ::render::TcaTerms& tca);
+::render::LinearImage distortedGrid(std::uint32_t width, std::uint32_t height, double spacing,
+                                    const ::render::DistortionTerms& distortion, const ::render::TcaTerms& tca,
+                                    const ::render::LensFrame& frame);
 ::render::LinearImage straightGrid(std::uint32_t width, std::uint32_t height, double spacing);
 
 // Mean absolute difference of two pictures of the same size over the pixels

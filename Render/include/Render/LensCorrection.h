@@ -20,8 +20,12 @@ namespace render {
 // rescaled by their TCA factors around the position green was drawn at.
 class LensGeometry {
 public:
-    LensGeometry(std::uint32_t width, std::uint32_t height, const std::optional<DistortionTerms>& distortion,
+    LensGeometry(const LensFrame& frame, const std::optional<DistortionTerms>& distortion,
                  const std::optional<TcaTerms>& tca);
+    // The calibration taken to be made on the picture's own format.
+    LensGeometry(std::uint32_t width, std::uint32_t height, const std::optional<DistortionTerms>& distortion,
+                 const std::optional<TcaTerms>& tca)
+        : LensGeometry(LensFrame::forPicture(width, height), distortion, tca) {}
 
     struct Sources {
         double x[3];  // red, green, blue
@@ -68,7 +72,10 @@ private:
 // valid range: such pixels are left alone.
 class VignettingField {
 public:
-    VignettingField(std::uint32_t width, std::uint32_t height, const VignettingTerms& model);
+    VignettingField(const LensFrame& frame, const VignettingTerms& model) : frame_(frame), model_(model) {}
+    // The calibration taken to be made on the picture's own format.
+    VignettingField(std::uint32_t width, std::uint32_t height, const VignettingTerms& model)
+        : VignettingField(LensFrame::forPicture(width, height), model) {}
     float factorAt(std::uint32_t x, std::uint32_t y) const;
 
 private:
@@ -135,13 +142,20 @@ inline bool holds(const PictureWindow& window, const SampleFootprint& at) {
            at.y1 < window.top + window.height;
 }
 
-// Divides every pixel by the vignetting factor at its position.
-void correctVignetting(LinearImage& picture, const VignettingTerms& model);
+// Divides every pixel by the vignetting factor at its position in `frame`.
+void correctVignetting(LinearImage& picture, const VignettingTerms& model, const LensFrame& frame);
+inline void correctVignetting(LinearImage& picture, const VignettingTerms& model) {
+    correctVignetting(picture, model, LensFrame::forPicture(picture.width, picture.height));
+}
 
 // The corrected picture, of the same size: each output pixel takes each
 // channel from where LensGeometry says it was drawn, sampled bilinearly.
 // Positions outside the picture give black.
 LinearImage correctGeometry(const LinearImage& picture, const std::optional<DistortionTerms>& distortion,
-                            const std::optional<TcaTerms>& tca);
+                            const std::optional<TcaTerms>& tca, const LensFrame& frame);
+inline LinearImage correctGeometry(const LinearImage& picture, const std::optional<DistortionTerms>& distortion,
+                                   const std::optional<TcaTerms>& tca) {
+    return correctGeometry(picture, distortion, tca, LensFrame::forPicture(picture.width, picture.height));
+}
 
 }  // namespace render

@@ -3,6 +3,8 @@
 // LensFrame. Each formula maps the undistorted (corrected) radius ru to the
 // radius rd at which the lens actually drew that point.
 
+#include <Lenticor/LTCatalogueContext.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -87,17 +89,29 @@ inline float tcaFactor(const TcaTerms& model, TcaChannel channel, float ru) {
 // The correction divides by it.
 float vignettingFactor(const VignettingTerms& model, float r);
 
-// Where radius 1 lies in a picture of width x height pixels, the calibration
-// taken to be made on this camera's own sensor format: the centre is the
-// picture's centre; distortion and TCA radii are in units of half the shorter
-// side, vignetting radii in units of half the diagonal.
+// Where the calibration's radii lie on a picture of width x height pixels, as
+// lensfun places them. Positions are pixel centres, so the picture spans
+// (width - 1) x (height - 1) between its outermost ones. The optical centre is
+// the middle of that span, moved by the lens's centre offset (in units of half
+// the span's shorter side). Distortion and TCA radius 1 is half the shorter
+// side of the sensor the calibration was made on, vignetting radius 1 half its
+// diagonal; that sensor is related to the picture by the crop factors (a ratio
+// of diagonals) and the calibration's aspect ratio.
 struct LensFrame {
     double centreX = 0;
     double centreY = 0;
     double distortionUnit = 1;  // pixels
     double vignettingUnit = 1;  // pixels
 
+    // The calibration taken to be made on this picture's own format: radius 1
+    // is half the span's shorter side, and half its diagonal for vignetting.
     static LensFrame forPicture(std::uint32_t width, std::uint32_t height);
+
+    // The calibration made on the sensor `fit` describes (its aspect ratio 3:2
+    // when unknown), the picture taken on a camera of `cameraCropFactor`.
+    // When either crop factor is unknown (0) the calibration is taken to be
+    // made on the picture's own format, as forPicture, moved by the centre offset.
+    static LensFrame forShot(std::uint32_t width, std::uint32_t height, const LTLensFit& fit, float cameraCropFactor);
 };
 
 }  // namespace render

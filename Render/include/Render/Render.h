@@ -4,6 +4,7 @@
 // buffer and the description are complete and right; it is not a raw converter.
 
 #include <Dravik/DVKRawDevelop.h>
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLens.h>
 
 #include <cstdint>
@@ -14,13 +15,16 @@
 
 namespace render {
 
-// The lens found for the shot and the shooting conditions its calibrations are
-// interpolated at.
+// The lens found for the shot, the shooting conditions its calibrations are
+// interpolated at, and the sensors that relate the calibration's radii to the
+// picture (see LensFrame::forShot).
 struct LensSettings {
     LTLens lens;
     float focal = 0.0f;     // mm, as shot
     float aperture = 0.0f;  // f-number, as shot (0 when unknown)
-    float distance = 0.0f;  // m, subject distance (0 when unknown: the farthest calibration)
+    float distance = 0.0f;  // m, subject distance (0 when unknown: the farthest calibrated one)
+    LTLensFit fit;          // the calibration's crop factor, aspect ratio and centre (0: unknown)
+    float cameraCropFactor = 0.0f;  // of the shot's camera (0 when unknown: the calibration's format assumed)
 };
 
 // Called now and then with the fraction done (0..1) and the stage being worked on.
