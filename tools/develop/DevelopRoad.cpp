@@ -129,6 +129,8 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.whiteBalance = chosen ? multipliers : balance;
     render.whiteBalanceSource = chosen ? "chosen" : balanceSource;
     render.lens = std::move(lens.lens);
+    render.fit = std::move(lens.fit);
+    render.cameraCropFactor = lens.cameraCropFactor;
     render.focal = lens.focal;
     render.aperture = lens.aperture;
     render.pngPath = (outDirectory / kRenderingName).string();

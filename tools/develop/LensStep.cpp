@@ -5,6 +5,7 @@
 #include <Describe/LensDescription.h>
 #include "NearestCalibrations.h"
 
+#include <Lenticor/LTLensMatcher.h>
 #include <Lenticor/LTLenticor.h>
 
 #include <cmath>
@@ -21,8 +22,6 @@ constexpr const char* kWithoutCorrections = ": rendering without lens correction
 
 ordered_json text(const std::optional<std::string>& value) { return value ? ordered_json(*value) : ordered_json(); }
 
-bool names(const std::optional<std::string>& value) { return value && !value->empty(); }
-
 // The shooting record's focal length, else the one of the maker's lens record.
 float shotFocal(const DVKRawDevelop& develop) {
     if (develop.focalLen() > 0 && std::isfinite(develop.focalLen())) return develop.focalLen();
@@ -30,14 +29,11 @@ float shotFocal(const DVKRawDevelop& develop) {
     return 0;
 }
 
-// The catalogue answers with its best-scoring lens however weak the match (a
-// camera maker alone can pick an unrelated lens). A lens whose focal range
-// misses the shot's focal length cannot have taken it, and its corrections
-// would distort the picture. Names round focal lengths, hence the margin.
-bool coversFocal(const LTLens& lens, float focal) {
-    constexpr float margin = 0.05f;
-    if (!(focal > 0) || !(lens.minFocal() > 0) || !(lens.maxFocal() >= lens.minFocal())) return true;
-    return focal >= lens.minFocal() * (1 - margin) && focal <= lens.maxFocal() * (1 + margin);
+ordered_json lensNames(const LTLens& lens) {
+    return {{"maker", text(lens.maker())},
+            {"model", text(lens.model())},
+            {"minFocal", common::shortestDecimal(lens.minFocal())},
+            {"maxFocal", common::shortestDecimal(lens.maxFocal())}};
 }
 
 } // namespace
@@ -49,6 +45,8 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
 
     ordered_json& fields = lookup.fields;
     fields["archive"] = archivePath;
+    fields["cameraMake"] = text(develop.deviceMaker());
+    fields["cameraModel"] = text(develop.deviceModel());
     fields["lensMake"] = text(develop.lensMake());
     fields["lensModel"] = text(develop.lensModel());
     fields["focal"] = common::shortestDecimal(lookup.focal);
@@ -73,27 +71,47 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
         fields["note"] = std::string("the lens archive holds no lenses") + kWithoutCorrections;
         return lookup;
     }
-    if (!names(develop.lensMake()) && !names(develop.lensModel())) {
-        fields["note"] = std::string("the raw file names no lens") + kWithoutCorrections;
-        return lookup;
-    }
 
-    std::optional<LTLens> lens = catalogue.findLensWithLensMaker(develop.lensMake(), develop.lensModel());
-    if (!lens) {
-        fields["note"] = std::string("no lens of the archive matches") + kWithoutCorrections;
+    // The catalogue's name lookup, shown for comparison: it answers with its
+    // best-scoring lens however weak the likeness.
+    const auto specified = catalogue.findLensWithLensMaker(develop.lensMake(), develop.lensModel());
+    fields["nameLookup"] = specified ? lensNames(*specified) : ordered_json();
+
+    const auto matcher = LTLensMatcher::open(archivePath);
+    if (!matcher) {
+        fields["note"] = std::string("the lens archive cannot be read") + kWithoutCorrections;
         return lookup;
     }
-    if (!coversFocal(*lens, lookup.focal)) {
-        fields["bestMatch"] = {{"maker", text(lens->maker())},
-                               {"model", text(lens->model())},
-                               {"minFocal", common::shortestDecimal(lens->minFocal())},
-                               {"maxFocal", common::shortestDecimal(lens->maxFocal())}};
-        fields["note"] = std::string("the best match does not cover the shot's focal length") + kWithoutCorrections;
+    const LTMatchResult match = matcher->match({develop.deviceMaker().value_or(""), develop.deviceModel().value_or(""),
+                                                develop.lensMake().value_or(""), develop.lensModel().value_or(""),
+                                                lookup.focal, lookup.aperture});
+    if (match.camera) {
+        fields["camera"] = {{"maker", match.camera->maker},
+                            {"model", match.camera->model},
+                            {"mount", match.camera->mount},
+                            {"cropFactor", common::shortestDecimal(match.camera->cropFactor)}};
+        lookup.cameraCropFactor = match.camera->cropFactor;
+    } else {
+        fields["camera"] = nullptr;
+        fields["cameraNote"] = matcher->hasContext()
+                                   ? "the catalogue does not know the camera: the lens's calibration format is assumed"
+                                   : "the archive has no companion file: cameras unknown, the lens's calibration "
+                                     "format is assumed";
+    }
+    if (!match.match) {
+        fields["match"] = nullptr;
+        fields["note"] = match.reason + kWithoutCorrections;
         return lookup;
     }
+    const LTLensMatch& found = *match.match;
+    ordered_json matched = lensNames(found.lens);
+    matched["confidence"] = common::shortestDecimal(static_cast<float>(found.confidence));
+    if (found.fit.cropFactor > 0) matched["calibrationCropFactor"] = common::shortestDecimal(found.fit.cropFactor);
+    fields["match"] = std::move(matched);
     fields["found"] = true;
-    fields["lens"] = lenticor::cli::describeLens(withNearestCalibrations(*lens, lookup.focal, lookup.aperture));
-    lookup.lens = std::move(lens);
+    fields["lens"] = lenticor::cli::describeLens(withNearestCalibrations(found.lens, lookup.focal, lookup.aperture));
+    lookup.lens = found.lens;
+    lookup.fit = found.fit;
     return lookup;
 }
 

@@ -29,7 +29,9 @@ RenderResult renderReference(const RenderInput& input) {
     request.whiteBalance = input.whiteBalance;
     request.threads = input.threads;
     request.compression = input.compression;
-    if (input.lens) request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f};
+    if (input.lens)
+        request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f, input.fit,
+                                            input.cameraCropFactor};
 
     render::RenderOutcome outcome;
     {

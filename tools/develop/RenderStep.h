@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Dravik/DVKRawDevelop.h>
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLens.h>
 #include <Render/Render.h>
 
@@ -18,6 +19,8 @@ struct RenderInput {
     simd_float4 whiteBalance{};
     std::string whiteBalanceSource;  // "as shot" or "chosen"
     std::optional<LTLens> lens;
+    LTLensFit fit;                // how the lens was calibrated
+    float cameraCropFactor = 0;   // 0: camera unknown, the calibration's format assumed
     float focal = 0;
     float aperture = 0;
     std::string pngPath;

@@ -46,6 +46,13 @@ TEST(RoadRealFile, DefaultRoadFindsTheCameraAndItsLens) {
     ASSERT_TRUE(lens["found"].get<bool>()) << lens.dump(2);
     EXPECT_EQ(lens["lens"]["maker"], "Canon");
     EXPECT_NE(lens["lens"]["model"].get<std::string>().find("EF-S 18-55mm"), std::string::npos) << lens["lens"];
+    // The shot-aware match found it (the rendering uses it) and knows the
+    // camera from the archive's companion; the name lookup answers beside it.
+    EXPECT_EQ(lens["match"]["model"], lens["lens"]["model"]);
+    EXPECT_GT(lens["match"]["confidence"].get<double>(), 0.5);
+    EXPECT_FALSE(lens["nameLookup"].is_null());
+    EXPECT_EQ(lens["camera"]["model"], "Canon EOS 30D");
+    EXPECT_GT(lens["camera"]["cropFactor"].get<double>(), 1.5);
     const double focal = lens["focal"].get<double>();
     ASSERT_TRUE(lens["lens"]["distortionCorr"].is_array());
     bool below = false, above = false;

@@ -122,16 +122,19 @@ TEST_F(Road, WalksEveryStepAndReportsWhatTheLibrariesSay) {
     EXPECT_EQ(preview["companion"]["orientation"], 6);
     EXPECT_EQ(fs::file_size(preview["companion"]["path"].get<std::string>()), 4u);
 
-    // Calibrations around 25 mm; vignetting also around f/5.6 at each of those focal lengths.
+    // The calibrations the rendering interpolates between at 25 mm: two on each
+    // side; vignetting weighs all of them at a known aperture.
     const json lens = stepNamed(doc, "lens");
     ASSERT_TRUE(lens["found"].get<bool>());
     EXPECT_EQ(lens["lens"]["model"], "Tessera 10-50mm f/2.8");
-    EXPECT_EQ(focalsOf(lens["lens"]["distortionCorr"]), (std::multiset<float>{20, 30}));
+    EXPECT_EQ(lens["match"]["model"], "Tessera 10-50mm f/2.8");
+    EXPECT_EQ(lens["nameLookup"]["model"], "Tessera 10-50mm f/2.8");
+    // The test archive has no companion file: the camera is not known.
+    EXPECT_TRUE(lens["camera"].is_null());
+    EXPECT_NE(lens["cameraNote"].get<std::string>().find("no companion file"), std::string::npos);
+    EXPECT_EQ(focalsOf(lens["lens"]["distortionCorr"]), (std::multiset<float>{12, 20, 30, 40}));
     EXPECT_EQ(focalsOf(lens["lens"]["tcaCorr"]), (std::multiset<float>{12, 40}));
-    std::multiset<std::pair<float, float>> vignetting;
-    for (const auto& v : lens["lens"]["vignettingCorr"]) vignetting.insert({asFloat(v["focal"]), asFloat(v["aperture"])});
-    EXPECT_EQ(vignetting, (std::multiset<std::pair<float, float>>{
-                              {20, 4}, {20, 4}, {20, 8}, {20, 8}, {30, 2.8f}, {30, 2.8f}, {30, 8}, {30, 8}}));
+    EXPECT_EQ(lens["lens"]["vignettingCorr"].size(), 10u);
 
     // Orientation 6 turns the 64 x 48 picture upright.
     const json rendering = stepNamed(doc, "rendering");
@@ -170,13 +173,14 @@ TEST_F(Road, ChosenTemperatureAndTintGiveTheDevelopObjectsMultipliers) {
 }
 
 // Shots below, on and above the calibrated focal lengths (12 to 40 mm of a
-// 10-50 mm lens), and between them.
+// 10-50 mm lens), and between them, where the rendering's spline takes two
+// on each side.
 TEST_F(Road, LensStepKeepsTheCalibrationsNearestTheShotsFocalLength) {
     const struct {
         std::uint32_t focal;
         std::multiset<float> distortion, tca;
     } cases[] = {
-        {25, {20, 30}, {12, 40}},
+        {25, {12, 20, 30, 40}, {12, 40}},
         {20, {20}, {12, 40}},
         {11, {12}, {12}},
         {12, {12}, {12}},
@@ -197,19 +201,23 @@ TEST_F(Road, LensStepKeepsTheCalibrationsNearestTheShotsFocalLength) {
 
 // No lens to apply is no failure: the road goes on and renders without corrections.
 TEST_F(Road, GoesOnWithoutALensAndSaysWhy) {
-    // Without lens records the camera's names stand for a fixed lens; the
-    // catalogue's best match for them cannot have shot at 70 mm.
+    // Without lens records the camera's names stand for a fixed lens, which
+    // the archive's one lens does not resemble; a named lens shot at 70 mm
+    // cannot be the archive's 10-50 mm.
     DngDescription unnamed = shotDng();
     unnamed.exif.lensMake.reset();
     unnamed.exif.lensModel.reset();
-    unnamed.exif.focalLength = Rational{70, 1};
+    DngDescription tooLong = shotDng();
+    tooLong.exif.focalLength = Rational{70, 1};
     const fs::path named = write("named.dng", shotDng());
     const fs::path anonymous = write("unnamed.dng", unnamed);
+    const fs::path outside = write("outside.dng", tooLong);
     const struct {
         fs::path raw;
         std::string lenses, note;
     } cases[] = {
-        {anonymous, archive().string(), "does not cover the shot's focal length"},
+        {anonymous, archive().string(), "shares too little"},
+        {outside, archive().string(), "focal length 70 mm lies outside"},
         {named, (dir_.path() / "missing.ltarchive").string(), "no lens archive"},
     };
     for (const auto& c : cases) {
