@@ -20,34 +20,34 @@ std::string modelKey(std::string_view model, std::string_view makerKey) {
     return key;
 }
 
-CatalogueCameras::CatalogueCameras(const LTCatalogueContext& context) : context_(&context) {
-    std::unordered_map<std::string, std::string> keys;
-    makerKeys_.reserve(context.cameras.size());
-    for (const auto& camera : context.cameras) {
+CatalogueCameras::CatalogueCameras(const CatalogueContextTable& table) : table_(&table) {
+    std::unordered_map<std::uint32_t, std::string> keys;
+    makerKeys_.reserve(table.cameras.size());
+    for (const auto& camera : table.cameras) {
         auto found = keys.find(camera.maker);
-        if (found == keys.end()) found = keys.emplace(camera.maker, makerKey(camera.maker)).first;
+        if (found == keys.end()) found = keys.emplace(camera.maker, makerKey(table.texts[camera.maker])).first;
         makerKeys_.push_back(found->second);
     }
-    for (const auto& mount : context.mounts) compatible_[mount.name] = mount.compatible;
+    for (const auto& mount : table.mounts) compatible_[mount.name] = mount.compatible;
 }
 
-const LTCameraFit* CatalogueCameras::find(std::string_view maker, std::string_view model) const {
-    if (context_ == nullptr || model.empty()) return nullptr;
+std::optional<std::size_t> CatalogueCameras::find(std::string_view maker, std::string_view model) const {
+    if (table_ == nullptr || model.empty()) return std::nullopt;
     const std::string firm = makerKey(maker);
     const std::string wanted = modelKey(model, firm);
-    if (wanted.empty()) return nullptr;
-    const LTCameraFit* endingIn = nullptr;
+    if (wanted.empty()) return std::nullopt;
+    std::optional<std::size_t> endingIn;
     int endings = 0;
-    for (std::size_t i = 0; i < context_->cameras.size(); ++i) {
+    for (std::size_t i = 0; i < table_->cameras.size(); ++i) {
         if (!firm.empty() && makerKeys_[i] != firm) continue;
-        const std::string known = modelKey(context_->cameras[i].model, makerKeys_[i]);
-        if (known == wanted) return &context_->cameras[i];
+        const std::string known = modelKey(modelOf(i), makerKeys_[i]);
+        if (known == wanted) return i;
         if (wanted.size() >= 4 && known.ends_with(wanted)) {
-            if (endingIn == nullptr || endingIn->mount != context_->cameras[i].mount) ++endings;
-            endingIn = &context_->cameras[i];
+            if (!endingIn || mountOf(*endingIn) != mountOf(i)) ++endings;
+            endingIn = i;
         }
     }
-    return endings == 1 ? endingIn : nullptr;
+    return endings == 1 ? endingIn : std::nullopt;
 }
 
 namespace {
@@ -60,30 +60,29 @@ std::string_view withoutBrackets(std::string_view model) {
 
 } // namespace
 
-std::vector<const LTCameraFit*> CatalogueCameras::siblings(const LTCameraFit& camera) const {
-    std::vector<const LTCameraFit*> found{&camera};
-    if (context_ == nullptr) return found;
-    const std::string firm = makerKey(camera.maker);
-    const std::string body = modelKey(withoutBrackets(camera.model), firm);
-    for (std::size_t i = 0; i < context_->cameras.size(); ++i) {
-        const LTCameraFit& other = context_->cameras[i];
-        if (&other == &camera || makerKeys_[i] != firm || other.mount == camera.mount) continue;
-        if (modelKey(withoutBrackets(other.model), makerKeys_[i]) == body) found.push_back(&other);
+std::vector<std::size_t> CatalogueCameras::siblings(std::size_t camera) const {
+    std::vector<std::size_t> found{camera};
+    const std::string& firm = makerKeys_[camera];
+    const std::string body = modelKey(withoutBrackets(modelOf(camera)), firm);
+    for (std::size_t i = 0; i < table_->cameras.size(); ++i) {
+        if (i == camera || makerKeys_[i] != firm || mountOf(i) == mountOf(camera)) continue;
+        if (modelKey(withoutBrackets(modelOf(i)), makerKeys_[i]) == body) found.push_back(i);
     }
     return found;
 }
 
-bool CatalogueCameras::takes(const std::string& mount, const std::vector<std::string>& lensMounts) const {
+bool CatalogueCameras::takes(std::uint32_t mount, std::span<const std::uint32_t> lensMounts) const {
     if (std::find(lensMounts.begin(), lensMounts.end(), mount) != lensMounts.end()) return true;
     const auto compatible = compatible_.find(mount);
     if (compatible == compatible_.end()) return false;
-    return std::any_of(lensMounts.begin(), lensMounts.end(), [&](const std::string& lensMount) {
-        return std::find(compatible->second.begin(), compatible->second.end(), lensMount) != compatible->second.end();
+    const auto others = table_->run(compatible->second);
+    return std::any_of(lensMounts.begin(), lensMounts.end(), [&](std::uint32_t lensMount) {
+        return std::find(others.begin(), others.end(), lensMount) != others.end();
     });
 }
 
-bool CatalogueCameras::isFixedMount(const std::string& mount) const {
-    return !mount.empty() && !compatible_.contains(mount);
+bool CatalogueCameras::isFixedMount(std::uint32_t mount) const {
+    return !table_->texts[mount].empty() && !compatible_.contains(mount);
 }
 
 } // namespace lenticor::detail

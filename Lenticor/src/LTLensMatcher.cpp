@@ -75,20 +75,21 @@ std::string focalDigits(float focal) { return std::to_string(static_cast<long>(s
 // Which lenses the shot's camera takes.
 struct MountTest {
     const MatcherCatalogue& catalogue;
-    const LTCameraFit* camera;  // nothing: every lens may be it
+    std::optional<std::size_t> camera;  // nothing: every lens may be it
 
-    bool takes(std::size_t lens, const LTCameraFit& body) const {
-        const auto& mounts = catalogue.mounts(lens);
-        return body.mount.empty() || mounts.empty() || catalogue.cameras().takes(body.mount, mounts);
+    bool takes(std::size_t lens, std::size_t body) const {
+        const auto mounts = catalogue.mounts(lens);
+        const CatalogueCameras& cameras = catalogue.cameras();
+        return !cameras.hasMount(body) || mounts.empty() || cameras.takes(cameras.mountOf(body), mounts);
     }
-    bool takes(std::size_t lens) const { return camera == nullptr || takes(lens, *camera); }
+    bool takes(std::size_t lens) const { return !camera || takes(lens, *camera); }
 };
 
-LTMatchResult matchWithoutLensName(const MatcherCatalogue& catalogue, const LTShot& shot, const LTCameraFit* camera,
-                                   bool fixedLens) {
+LTMatchResult matchWithoutLensName(const MatcherCatalogue& catalogue, const LTShot& shot,
+                                   std::optional<std::size_t> camera, bool fixedLens) {
     LTMatchResult result;
     if (!fixedLens) {
-        result.reason = camera == nullptr && !shot.cameraModel.empty()
+        result.reason = !camera && !shot.cameraModel.empty()
                             ? "the file names no lens and the catalogue does not know the camera"
                             : "the file names no lens";
         return result;
@@ -100,7 +101,8 @@ LTMatchResult matchWithoutLensName(const MatcherCatalogue& catalogue, const LTSh
     for (std::size_t i = 0; i < catalogue.size(); ++i)
         if (!catalogue.mounts(i).empty() && mounts.takes(i)) own.push_back(i);
     if (own.empty()) {
-        result.reason = "the catalogue holds no lens for the fixed lens of the " + camera->model;
+        result.reason = "the catalogue holds no lens for the fixed lens of the " +
+                        std::string(catalogue.cameras().modelOf(*camera));
         return result;
     }
     std::stable_sort(own.begin(), own.end(), [&](std::size_t a, std::size_t b) {
@@ -146,24 +148,25 @@ LTMatchResult LTLensMatcher::match(const LTShot& shot) const {
             result.reason = "the catalogue holds no lenses";
             return result;
         }
-        const LTCameraFit* camera = catalogue.cameras().find(shot.cameraMaker, shot.cameraModel);
-        const bool fixedLens = camera != nullptr && catalogue.cameras().isFixedMount(camera->mount);
+        const CatalogueCameras& cameras = catalogue.cameras();
+        const std::optional<std::size_t> camera = cameras.find(shot.cameraMaker, shot.cameraModel);
+        const bool fixedLens = camera && cameras.isFixedMount(cameras.mountOf(*camera));
         if (shot.lensModel.empty()) {
             result = matchWithoutLensName(catalogue, shot, camera, fixedLens);
-            if (camera != nullptr) result.camera = *camera;
+            if (camera) result.camera = cameras.fit(*camera);
             return result;
         }
-        if (camera != nullptr) result.camera = *camera;
+        if (camera) result.camera = cameras.fit(*camera);
 
         // A body with several fixed lenses (a phone's wide and tele cameras)
         // is listed once per lens: a lens name may name any of them.
-        std::vector<const LTCameraFit*> bodies;
-        if (fixedLens) bodies = catalogue.cameras().siblings(*camera);
+        std::vector<std::size_t> bodies;
+        if (fixedLens) bodies = cameras.siblings(*camera);
         const MountTest mounts{catalogue, camera};
-        const auto bodyOf = [&](std::size_t lens) -> const LTCameraFit* {
-            for (const auto* body : bodies)
-                if (!catalogue.mounts(lens).empty() && mounts.takes(lens, *body)) return body;
-            return nullptr;
+        const auto bodyOf = [&](std::size_t lens) -> std::optional<std::size_t> {
+            for (const std::size_t body : bodies)
+                if (!catalogue.mounts(lens).empty() && mounts.takes(lens, body)) return body;
+            return std::nullopt;
         };
 
         const ShotLensName name = readShotLensName(catalogue, shot);
@@ -190,7 +193,7 @@ LTMatchResult LTLensMatcher::match(const LTShot& shot) const {
         constexpr double kClose = 0.75;  // scores nearer than this tell lenses apart too little
         for (std::size_t index = 0; index < catalogue.size(); ++index) {
             const std::string_view model = catalogue.model(index);
-            const bool onMount = fixedLens ? bodyOf(index) != nullptr : mounts.takes(index);
+            const bool onMount = fixedLens ? bodyOf(index).has_value() : mounts.takes(index);
             if (fixedLens && !onMount) continue;
             // Names without the shot's focal lengths among their digits cannot
             // agree with it; names without digits are judged by their records.
@@ -260,7 +263,7 @@ LTMatchResult LTLensMatcher::match(const LTShot& shot) const {
         double confidence = 0.45 + 0.35 * bestJudgement.nameEvidence + (numbers.shortestFocal ? 0.2 : 0.0);
         if (closeRunnerUp) confidence *= 0.75;
         if (bestJudgement.score < -kOtherMount / 2) confidence *= 0.7;
-        if (const auto* body = bodyOf(*best)) result.camera = *body;
+        if (const auto body = bodyOf(*best)) result.camera = cameras.fit(*body);
         result.match = LTLensMatch{std::move(lens), std::clamp(confidence, 0.05, 1.0), catalogue.fit(*best)};
         return result;
     } catch (const std::bad_alloc&) {

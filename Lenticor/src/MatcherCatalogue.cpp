@@ -58,27 +58,38 @@ std::unique_ptr<MatcherCatalogue> MatcherCatalogue::open(const std::string& arch
     }
     for (const auto& [word, firm] : kBrandWords) catalogue->brands_.insert(std::string(word));
 
-    auto context = LTReadCatalogueContext(LTCatalogueContextPath(archivePath));
-    const auto fitsArchive = [&](const LTCatalogueContext& read) {
-        if (read.lenses.size() != catalogue->size()) return false;
-        for (std::size_t i = 0; i < read.lenses.size(); ++i)
-            if (read.lenses[i].maker != catalogue->maker(i) || read.lenses[i].model != catalogue->model(i)) return false;
-        return true;
-    };
-    if (context && fitsArchive(*context)) {
-        catalogue->context_ = std::move(context);
-        catalogue->cameras_ = CatalogueCameras(*catalogue->context_);
-    }
+    catalogue->openContext(LTCatalogueContextPath(archivePath));
     return catalogue;
 }
 
-const std::vector<std::string>& MatcherCatalogue::mounts(std::size_t lens) const {
-    static const std::vector<std::string> kNone;
-    return context_ ? context_->lenses[lens].mounts : kNone;
+void MatcherCatalogue::openContext(const std::string& path) {
+    auto bytes = readCatalogueContextFile(path);
+    if (!bytes) return;
+    // The table's texts are views of the bytes, whose buffer moves with them.
+    contextBytes_ = std::move(*bytes);
+    auto table = decodeCatalogueContextTable(contextBytes_);
+    const auto fitsArchive = [&] {
+        if (table->lenses.size() != size()) return false;
+        for (std::size_t i = 0; i < size(); ++i)
+            if (table->texts[table->lenses[i].maker] != maker(i) || table->texts[table->lenses[i].model] != model(i))
+                return false;
+        return true;
+    };
+    if (!table || !fitsArchive()) {
+        contextBytes_ = {};
+        return;
+    }
+    context_ = std::move(table);
+    cameras_ = CatalogueCameras(*context_);
+}
+
+std::span<const std::uint32_t> MatcherCatalogue::mounts(std::size_t lens) const {
+    if (!context_) return {};
+    return context_->run(context_->lenses[lens].mounts);
 }
 
 LTLensFit MatcherCatalogue::fit(std::size_t lens) const {
-    if (context_) return context_->lenses[lens];
+    if (context_) return context_->lensFit(lens);
     LTLensFit fit;
     fit.maker = maker(lens);
     fit.model = model(lens);

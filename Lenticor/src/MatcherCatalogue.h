@@ -5,6 +5,7 @@
 
 #include "ArchiveIndexReader.h"
 #include "CatalogueCameras.h"
+#include "CatalogueContextFormat.h"
 
 #include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLens.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -37,8 +39,9 @@ public:
 
     bool hasContext() const { return context_.has_value(); }
     const CatalogueCameras& cameras() const { return cameras_; }
-    // The mounts the lens fits; empty when unknown.
-    const std::vector<std::string>& mounts(std::size_t lens) const;
+    // The mounts the lens fits, as places among the companion's texts; empty
+    // when unknown.
+    std::span<const std::uint32_t> mounts(std::size_t lens) const;
     // How the lens was calibrated; its names alone without a companion.
     LTLensFit fit(std::size_t lens) const;
 
@@ -59,6 +62,9 @@ private:
     };
 
     explicit MatcherCatalogue(const std::string& archivePath) : reader_(archivePath) {}
+    // Takes the companion at `path` when it is well formed and names the
+    // archive's lenses in order.
+    void openContext(const std::string& path);
     std::string_view text(Slice slice) const { return std::string_view(names_).substr(slice.at, slice.size); }
 
     mutable ArchiveIndexReader reader_;
@@ -67,7 +73,10 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::string> firms_;
     std::unordered_set<std::string> brands_;
-    std::optional<LTCatalogueContext> context_;  // only when it fits the archive
+    // The companion's bytes and its table of them, only when it fits the
+    // archive; lens fits are made from it as matches need them.
+    std::vector<std::uint8_t> contextBytes_;
+    std::optional<CatalogueContextTable> context_;
     CatalogueCameras cameras_;
 };
 
