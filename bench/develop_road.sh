@@ -25,7 +25,7 @@ reps=${2:-5}
 raw=/usr/share/doc/rawtran/IMG_5952.CR2
 
 command -v python3 >/dev/null || { echo "develop_road: python3 is missing (apt-get install python3)" >&2; exit 1; }
-develop=$build/tools/develop/develop
+develop=$build/bin/develop
 writer=$build/bench/bench_write_dng
 for program in "$develop" "$writer"; do
   [ -x "$program" ] || { echo "develop_road: build $program first (cmake --build $build)" >&2; exit 1; }

@@ -7,7 +7,7 @@
 # with PREVIEW_BENCH_JSON set, hyperfine's own report is also copied there.
 set -euo pipefail
 
-dravik=${1:-build/default/tools/dravik/dravik}
+dravik=${1:-build/default/bin/dravik}
 raw=${2:-/usr/share/doc/rawtran/IMG_5952.CR2}
 runs=${RUNS:-60}
 

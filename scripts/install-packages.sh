@@ -12,7 +12,7 @@ packages=(
   liblensfun-dev liblensfun-data-v1 libglib2.0-dev
   libpng-dev libcairo2-dev libheif-dev libpango1.0-dev fonts-dejavu-core
   graphviz
-  dpkg-dev ca-certificates
+  dpkg-dev ca-certificates file lintian
 )
 
 as_root() {

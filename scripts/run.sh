@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target develop
-exec build/default/tools/develop/develop "$@"
+exec build/default/bin/develop "$@"

@@ -4,6 +4,7 @@
 // The road of a typical raw development, end to end, through the public
 // interfaces of Dravik and Lenticor, ending in a reference rendering.
 
+#include "DefaultArchive.h"
 #include "DevelopRoad.h"
 #include "RoadReport.h"
 
@@ -43,7 +44,7 @@ std::optional<int> readWhiteBalance(const std::optional<std::string>& temperatur
 int run(int argc, char** argv) {
     RoadOptions options;
     options.raw = DEVELOP_DEFAULT_RAW;
-    options.lensArchive = DEVELOP_DEFAULT_ARCHIVE;
+    options.lensArchive = defaultLensArchive();
     options.outDirectory = "developed";
     std::optional<std::string> temperature, tint;
 
