@@ -40,7 +40,9 @@ ArchiveIndexReader::ArchiveIndexReader(const std::optional<std::string>& path) :
     blockBytes_ = std::make_unique_for_overwrite<unsigned char[]>(size);
     block_ = {blockBytes_.get(), size};
     reader_.read(block_.data(), size);
-    if (reader_.exhausted()) {
+    // An empty block reads nothing: the reader may stand exhausted from the
+    // entry count already, and must stay so for the walk to end there.
+    if (size > 0 && reader_.exhausted()) {
         std::fill(block_.begin(), block_.end(), 0);
         reader_.seek(static_cast<std::uint32_t>(kEntriesStart));
         reader_.read(block_.data(), size);
