@@ -123,6 +123,15 @@ struct Calibrations {
     friend bool operator==(const Calibrations&, const Calibrations&) = default;
 };
 
+// The key our entries are filed under for lensfun's lens: its maker and
+// model, the model without the blanks lensfun keeps around it (the import
+// trims them).
+std::string keyOf(const lfLens& lens) {
+    std::string model = lens.Model;
+    model.erase(model.find_last_not_of(' ') + 1);
+    return std::string(lens.Maker) + "#;" + model;
+}
+
 Calibrations calibrationsOf(const lfLens& lens) {
     Calibrations result;
     for (auto** d = lens.CalibDistortion; d && *d; ++d) {
@@ -183,10 +192,7 @@ TEST_F(InstalledDatabase, CalibrationsAgreeWithLensfunsOwnReader) {
     std::size_t compared = 0;
     for (const lfLens* const* theirs = lensfun.GetLenses(); *theirs; ++theirs) {
         const lfLens& lens = **theirs;
-        // lensfun keeps blanks around a name, which the import trims.
-        std::string model = lens.Model;
-        model.erase(model.find_last_not_of(' ') + 1);
-        const auto [first, last] = ours.equal_range(std::string(lens.Maker) + "#;" + model);
+        const auto [first, last] = ours.equal_range(keyOf(lens));
         ASSERT_NE(first, last) << lens.Maker << " / " << lens.Model;
         const Calibrations expected = calibrationsOf(lens);
         const bool same = std::any_of(first, last, [&](const auto& entry) {
@@ -303,9 +309,7 @@ TEST_F(InstalledDatabase, ContextAgreesWithLensfunsOwnReader) {
     std::size_t compared = 0;
     for (const lfLens* const* theirs = lensfun.GetLenses(); *theirs; ++theirs) {
         const lfLens& lens = **theirs;
-        std::string model = lens.Model;
-        model.erase(model.find_last_not_of(' ') + 1);
-        const auto [first, last] = ours.equal_range(std::string(lens.Maker) + "#;" + model);
+        const auto [first, last] = ours.equal_range(keyOf(lens));
         ASSERT_NE(first, last) << lens.Maker << " / " << lens.Model;
         const bool same = std::any_of(first, last, [&](const auto& entry) {
             const LTLensFit& fit = *entry.second;
