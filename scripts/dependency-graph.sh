@@ -64,8 +64,11 @@ awk '
     match($0, /"node[0-9]+"/); id = substr($0, RSTART, RLENGTH)
     match($0, /label = "[^"]*"/); name = substr($0, RSTART + 9, RLENGTH - 10)
     match($0, /shape = [a-z]+/); shape = substr($0, RSTART + 8, RLENGTH - 8)
+    # A library with an exported alias is labelled "Dravik\n(Dravik::Dravik)":
+    # its own name is the first line.
+    own = name; sub(/\\n.*/, "", own)
     if (shape == "egg") kind = "programs"
-    else if (name ~ /::/) kind = "outside"
+    else if (own ~ /::/) kind = "outside"
     else kind = "libraries"
     label = name
     if (kind == "libraries") label = name "\\n" kinds[shape]
