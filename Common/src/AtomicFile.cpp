@@ -8,8 +8,11 @@
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +33,8 @@ constexpr int kCreationAttempts = 100;
 constexpr std::size_t kNameHintBytes = 16;
 // One write() call moves at most this much; Linux stops short of 2 GiB anyway.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+// Bytes read at a time when an adopted file is copied.
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 std::string reason(int errorNumber) { return std::system_category().message(errorNumber); }
 
@@ -50,6 +55,36 @@ std::string temporaryName(const std::string& besideOf) {
     std::snprintf(suffix, sizeof suffix, "-%016" PRIx64 ".tmp", static_cast<std::uint64_t>(generator()));
     return directoryPrefix(besideOf) + "." + leadingBytes(lastComponent(besideOf), kNameHintBytes) + suffix;
 }
+
+// What open(O_TMPFILE) says when the file system (or kernel) cannot make
+// unnamed files; a named temporary file is used there instead.
+bool unnamedFilesUnsupported(int errorNumber) {
+    return errorNumber == EOPNOTSUPP || errorNumber == EISDIR || errorNumber == EINVAL;
+}
+
+// Holds off the signals that end a program at a user's request for the life
+// of the object, in the calling thread: they are delivered once it ends. No
+// handler is installed; the host's dispositions stay as they are.
+class HeldTerminationSignals {
+public:
+    HeldTerminationSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        active_ = ::pthread_sigmask(SIG_BLOCK, &held, &previous_) == 0;
+    }
+    ~HeldTerminationSignals() {
+        if (active_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    HeldTerminationSignals(const HeldTerminationSignals&) = delete;
+    HeldTerminationSignals& operator=(const HeldTerminationSignals&) = delete;
+
+private:
+    sigset_t previous_{};
+    bool active_ = false;
+};
 
 // Makes the rename itself durable. The new content is in place whether or not
 // this works, and a directory may well be writable without being readable,
@@ -140,6 +175,7 @@ AtomicFile::AtomicFile(std::string target, AtomicFileOptions options)
 }
 
 void AtomicFile::openForReplacement(const std::string& besideOf) {
+    if (openUnnamed(besideOf)) return;
     for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
         std::string candidate = temporaryName(besideOf);
         // 0666 so that a new file gets the caller's usual permissions through the umask.
@@ -152,6 +188,33 @@ void AtomicFile::openForReplacement(const std::string& besideOf) {
         if (errno != EEXIST) break;
     }
     failWithErrno("cannot write ");
+}
+
+// True when done: the unnamed file is open, or creating it failed for a
+// reason a named file would fail for too.
+bool AtomicFile::openUnnamed(const std::string& besideOf) {
+    std::string directory = directoryPrefix(besideOf);
+    if (directory.empty()) directory = ".";
+    // 0666 so that a new file gets the caller's usual permissions through the umask.
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (unnamedFilesUnsupported(errno)) return false;
+        failWithErrno("cannot write ");
+        return true;
+    }
+    // The path others open it by, and commit() names it through, needs /proc.
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    struct stat byPath {}, opened {};
+    if (::stat(path, &byPath) != 0 || ::fstat(fd, &opened) != 0 || byPath.st_ino != opened.st_ino ||
+        byPath.st_dev != opened.st_dev) {
+        ::close(fd);
+        return false;
+    }
+    descriptor_ = fd;
+    temporaryPath_ = path;
+    unnamed_ = true;
+    return true;
 }
 
 void AtomicFile::openForWritingThrough(bool isFifo) {
@@ -195,6 +258,7 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
       descriptor_(std::exchange(other.descriptor_, -1)),
       writesThrough_(std::exchange(other.writesThrough_, false)),
+      unnamed_(std::exchange(other.unnamed_, false)),
       completed_(std::exchange(other.completed_, false)),
       error_(std::move(other.error_)),
       errorNumber_(other.errorNumber_) {}
@@ -208,6 +272,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
         temporaryPath_ = std::exchange(other.temporaryPath_, std::string());
         descriptor_ = std::exchange(other.descriptor_, -1);
         writesThrough_ = std::exchange(other.writesThrough_, false);
+        unnamed_ = std::exchange(other.unnamed_, false);
         completed_ = std::exchange(other.completed_, false);
         error_ = std::move(other.error_);
         errorNumber_ = other.errorNumber_;
@@ -231,6 +296,47 @@ bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+bool AtomicFile::adopt(const std::string& finished) {
+    if (!valid()) return failIfNothingFailed();
+    const int source = ::open(finished.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) {
+        const int errorNumber = errno;
+        return fail("cannot read " + finished, errorNumber);
+    }
+    struct stat from {}, into {};
+    if (::fstat(source, &from) != 0 || !S_ISREG(from.st_mode)) {
+        ::close(source);
+        return failBecause("cannot read " + finished, EINVAL, "it is not a regular file");
+    }
+    if (!writesThrough_ && ::fstat(descriptor_, &into) == 0 && into.st_dev == from.st_dev) {
+        // The finished file becomes the new file: a rename puts it in place.
+        discard();
+        descriptor_ = source;
+        temporaryPath_ = finished;
+        return true;
+    }
+    const bool copied = copyFrom(source, finished);
+    ::close(source);
+    if (copied) ::unlink(finished.c_str());
+    return copied;
+}
+
+bool AtomicFile::copyFrom(int source, const std::string& finished) {
+    std::vector<std::uint8_t> chunk(kCopyChunk);
+    for (;;) {
+        const ssize_t got = ::read(source, chunk.data(), chunk.size());
+        if (got == 0) return true;
+        if (got < 0) {
+            const int errorNumber = errno;
+            if (errorNumber == EINTR) continue;
+            fail("cannot read " + finished, errorNumber);
+            discard();
+            return false;
+        }
+        if (!write({chunk.data(), static_cast<std::size_t>(got)})) return false;
+    }
+}
+
 bool AtomicFile::complete() {
     if (completed_ && errorNumber_ == 0) return true;
     if (!valid()) {
@@ -245,6 +351,11 @@ bool AtomicFile::complete() {
     if (!ok) {
         discard();
         return false;
+    }
+    if (unnamed_) {
+        // Closing it would lose it: commit() names it first.
+        completed_ = true;
+        return true;
     }
     // A failed close can be the first report of a failed write (NFS, quotas).
     if (::close(std::exchange(descriptor_, -1)) != 0) {
@@ -264,9 +375,13 @@ bool AtomicFile::commit() {
         return true;
     }
     if (temporaryPath_.empty()) return failIfNothingFailed();
-    if (!destinationStillReplaceable() || !moveIntoPlace()) {
-        discard();
-        return false;
+    {
+        // A signal between naming the file and moving it would leave the name.
+        const HeldTerminationSignals held;
+        if (!destinationStillReplaceable() || !nameUnnamedFile() || !moveIntoPlace()) {
+            discard();
+            return false;
+        }
     }
     temporaryPath_.clear();
     completed_ = false;
@@ -320,6 +435,24 @@ bool AtomicFile::destinationStillReplaceable() {
                        "it was replaced by something other than a regular file while being written");
 }
 
+// Gives the unnamed file a hidden name beside its destination, to be renamed
+// at once; a named file has one already.
+bool AtomicFile::nameUnnamedFile() {
+    if (!unnamed_) return true;
+    for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
+        std::string name = temporaryName(destination_);
+        if (::linkat(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporaryPath_ = std::move(name);
+            unnamed_ = false;
+            // A failed close can be the first report of a failed write (NFS, quotas).
+            if (::close(std::exchange(descriptor_, -1)) != 0) return failWithErrno("cannot write ");
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    return failWithErrno("cannot write ");
+}
+
 bool AtomicFile::moveIntoPlace() {
     if (options_.replaceExisting) {
         if (::rename(temporaryPath_.c_str(), destination_.c_str()) != 0) return failWithErrno("cannot replace ");
@@ -335,8 +468,11 @@ bool AtomicFile::moveIntoPlace() {
 }
 
 void AtomicFile::discard() {
+    // An unnamed file goes with its last descriptor.
     if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
-    if (!temporaryPath_.empty()) ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
+    const std::string path = std::exchange(temporaryPath_, std::string());
+    if (!path.empty() && !unnamed_) ::unlink(path.c_str());
+    unnamed_ = false;
     writesThrough_ = false;
     completed_ = false;
 }

@@ -162,8 +162,8 @@ TEST_F(AtomicFileTest, AWriteCutShortByTheFileSystemKeepsTheTarget) {
 }
 
 TEST_F(AtomicFileTest, NamesUpToTheLimitOfAComponentAreWritable) {
-    // 255 bytes is the longest name a component may have; the temporary name
-    // beside it must not be longer than the name itself allows.
+    // 255 bytes is the longest name a component may have; the hidden name the
+    // new file gets beside it at commit must not be longer than that allows.
     const std::string accented = [] {
         std::string text;
         for (int i = 0; i < 127; ++i) text += "\xC3\xA9";  // é, two bytes each
@@ -173,15 +173,9 @@ TEST_F(AtomicFileTest, NamesUpToTheLimitOfAComponentAreWritable) {
         ASSERT_LE(name.size(), 255u);
         AtomicFile file(at(name).string(), {.syncToDisk = false});
         ASSERT_TRUE(file.valid()) << name.size() << ": " << file.error();
-        const std::string temporary = fs::path(file.temporaryPath()).filename().string();
-        EXPECT_LE(temporary.size(), 40u) << temporary;
-        // The start of the name, cut between characters, says whose it is.
-        const std::string hint = temporary.substr(1, temporary.find('-') - 1);
-        EXPECT_EQ(name.compare(0, hint.size(), hint), 0) << temporary;
-        EXPECT_LE(hint.size(), 16u);
-        EXPECT_NE(static_cast<unsigned char>(temporary[hint.size() + 1]) & 0xC0, 0x80u) << "no half character";
         ASSERT_TRUE(file.write(bytesOf("long")) && file.commit()) << file.error();
         EXPECT_EQ(contentOf(at(name)), "long");
+        EXPECT_EQ(names().size(), 1u);
         fs::remove(at(name));
     }
     EXPECT_TRUE(names().empty());
@@ -264,14 +258,18 @@ TEST_F(AtomicFileTest, AWriterThroughThePathIsCommittedAndAnAbandonedFileRemoved
         AtomicFile file(at("out.jpg").string(), {.syncToDisk = false});
         ASSERT_TRUE(file.valid()) << file.error();
         const fs::path temporary = file.temporaryPath();
-        EXPECT_EQ(temporary.parent_path(), scratch.path());
-        EXPECT_EQ(temporary.filename().string().front(), '.');  // hidden beside the target
+        ASSERT_FALSE(temporary.empty());
+        // The new file has no name in the directory until it is committed.
+        EXPECT_EQ(names(), std::vector<std::string>{"out.jpg"});
 
         // As a decoder writes its output: opened anew through the path, truncated.
         std::FILE* out = std::fopen(temporary.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         std::fputs("through the path", out);
         std::fclose(out);
+        struct stat written {};
+        ASSERT_EQ(::stat(temporary.c_str(), &written), 0);
+        EXPECT_EQ(written.st_size, 16);
         EXPECT_EQ(contentOf(at("out.jpg")), "old");
 
         ASSERT_TRUE(file.commit()) << file.error();
@@ -285,10 +283,79 @@ TEST_F(AtomicFileTest, AWriterThroughThePathIsCommittedAndAnAbandonedFileRemoved
     {
         AtomicFile abandoned(at("out.jpg").string());
         ASSERT_TRUE(abandoned.write(bytesOf("never")));
-        EXPECT_EQ(names().size(), 2u);
+        ASSERT_TRUE(abandoned.complete());
     }
     EXPECT_EQ(names(), std::vector<std::string>{"out.jpg"});
     EXPECT_EQ(contentOf(at("out.jpg")), "through the path");
+}
+
+// A file finished elsewhere takes the target's place by the same rules: moved
+// when it lies on the destination's file system, copied otherwise, and gone
+// from where it was either way.
+TEST_F(AtomicFileTest, AFinishedFileTakesTheTargetsPlace) {
+    const common::ScratchDirectory inMemory("common-test", common::inMemoryScratchBase());
+    fs::create_directory(at("staging"));
+    writeText(at("real.bin"), "old");
+    ASSERT_EQ(::chmod(at("real.bin").c_str(), 0640), 0);
+    fs::create_symlink("real.bin", at("link.bin"));
+    const struct {
+        const char* name;
+        fs::path finished;
+        std::string target;
+    } cases[] = {
+        {"beside", at("staging") / "done.bin", "real.bin"},
+        {"through a link", at("staging") / "done.bin", "link.bin"},
+        {"on another file system", inMemory.path() / "done.bin", "real.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(at("real.bin"), "old");
+        writeText(c.finished, std::string("finished ") + c.name);
+        struct stat finished {};
+        ASSERT_EQ(::stat(c.finished.c_str(), &finished), 0);
+        AtomicFile file(at(c.target).string(), {.syncToDisk = false});
+        ASSERT_TRUE(file.adopt(c.finished)) << file.error();
+        EXPECT_EQ(contentOf(at("real.bin")), "old") << "nothing in place before the commit";
+        ASSERT_TRUE(file.commit()) << file.error();
+        EXPECT_EQ(contentOf(at("real.bin")), std::string("finished ") + c.name);
+        EXPECT_EQ(permissionsOf(at("real.bin")), mode_t{0640});
+        EXPECT_FALSE(fs::exists(c.finished));
+        struct stat placed {};
+        ASSERT_EQ(::stat(at("real.bin").c_str(), &placed), 0);
+        if (finished.st_dev == placed.st_dev) {
+            EXPECT_EQ(placed.st_ino, finished.st_ino) << "the very file, moved";
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(at("link.bin")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.bin", "real.bin", "staging"}));
+    EXPECT_TRUE(fs::is_empty(at("staging")));
+}
+
+TEST_F(AtomicFileTest, AFinishedFileIsRefusedKeptOrRemovedAsItShouldBe) {
+    writeText(at("target.bin"), "old");
+    fs::create_directory(at("folder"));
+    fs::create_symlink("target.bin", at("link.bin"));
+    for (const char* name : {"folder", "missing.bin", "link.bin"}) {
+        AtomicFile file(at("target.bin").string());
+        EXPECT_FALSE(file.adopt(at(name))) << name;
+        EXPECT_NE(file.error().find(at(name).string()), std::string::npos) << file.error();
+        EXPECT_FALSE(file.commit()) << name;
+    }
+    {
+        // Taken, never committed: removed with the object.
+        writeText(at("done.bin"), "abandoned");
+        AtomicFile file(at("target.bin").string());
+        ASSERT_TRUE(file.adopt(at("done.bin"))) << file.error();
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder", "link.bin", "target.bin"}));
+    EXPECT_EQ(contentOf(at("target.bin")), "old");
+
+    // A device at the target gets the finished bytes written through.
+    writeText(at("done.bin"), "to nowhere");
+    AtomicFile device("/dev/null");
+    ASSERT_TRUE(device.adopt(at("done.bin"))) << device.error();
+    EXPECT_TRUE(device.commit()) << device.error();
+    EXPECT_FALSE(fs::exists(at("done.bin")));
 }
 
 TEST_F(AtomicFileTest, AMovedFileIsCommittedOnceAndRemovedOnce) {
@@ -300,8 +367,7 @@ TEST_F(AtomicFileTest, AMovedFileIsCommittedOnceAndRemovedOnce) {
 
     AtomicFile third(at("other.bin").string());
     ASSERT_TRUE(third.write(bytesOf("other")));
-    third = std::move(second);  // drops third's own temporary file
-    EXPECT_EQ(names().size(), 1u);
+    third = std::move(second);  // drops third's own new file
     ASSERT_TRUE(third.commit()) << third.error();
     EXPECT_EQ(names(), std::vector<std::string>{"moved.bin"});
     EXPECT_EQ(contentOf(at("moved.bin")), "moved");

@@ -9,6 +9,10 @@
 // phase of the next: before its first byte, while the bytes go out, around the
 // rename and after it. How long a write takes, or how late the parent gets to
 // run, changes what the kills hit, never what the test expects.
+//
+// The new archive has no name while it is written, so a kill leaves nothing of
+// it, except in the moment between naming it and renaming it over the archive,
+// which SIGKILL alone can fall into: what it leaves there is a whole version.
 
 #include "ChildProcess.h"
 #include "FileBytes.h"
@@ -24,6 +28,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -181,7 +187,7 @@ TEST(KilledArchiveWriter, LeavesTheWholeLastOrTheWholeNextArchive) {
     // rename, before the report or in the write after.
     std::uniform_real_distribution<double> share(0.0, 1.25);
     WriteTime writeTime;
-    int beforeRename = 0, betweenRenameAndReport = 0, afterReport = 0;
+    int beforeRename = 0, betweenRenameAndReport = 0, afterReport = 0, leftNamed = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         Pipe reports;
         ASSERT_TRUE(reports.ok());
@@ -216,12 +222,20 @@ TEST(KilledArchiveWriter, LeavesTheWholeLastOrTheWholeNextArchive) {
         else if (archive == versions[next]) ++betweenRenameAndReport;
         else FAIL() << "after kill " << kill << " and " << finished << " finished writes the archive is neither "
                     << "the last nor the next version (" << archive.size() << " bytes)";
+        for (const std::string& name : directory.fileNames()) {
+            if (name == "lenses.lcp") continue;
+            const Bytes left = readFileBytes(directory.path() / name);
+            EXPECT_TRUE(name.front() == '.' && std::find(std::begin(versions), std::end(versions), left) != std::end(versions))
+                << "kill " << kill << " left " << name << " of " << left.size() << " bytes";
+            ++leftNamed;
+            std::filesystem::remove(directory.path() / name);
+        }
     }
     // Where the kills fell, for whoever reads the log: not checked, as it
     // depends on the machine.
     std::printf("kills in the third write before its rename: %d, between a rename and its report: %d, after "
-                "the third write: %d; a write took %lld us\n",
-                beforeRename, betweenRenameAndReport, afterReport,
+                "the third write: %d, between naming the new archive and its rename: %d; a write took %lld us\n",
+                beforeRename, betweenRenameAndReport, afterReport, leftNamed,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(writeTime.median()).count()));
     // Every query still reads one whole archive.
     const auto makers = LTLenticor(path).allMakers();
