@@ -68,6 +68,20 @@ void writeRawSeeds(const fs::path& dir) {
     for (const auto& [name, description] : seeds) writeBytes(dir / name, writeDng(description));
 }
 
+// The raw seeds, and files whose preview or sensor data lies past their end.
+void writeUnpackPreviewSeeds(const fs::path& dir) {
+    writeRawSeeds(dir);
+    DngDescription picture = bayerDng();
+    picture.samples = rampSamples(64 * 48);
+    picture.preview = JpegPreview{64, 48, false, false};
+    Bytes previewPastEnd = writeDng(picture);
+    patchU32(previewPastEnd, ifd0ValueOffset(previewPastEnd, 279), 1u << 24);  // StripByteCounts
+    writeBytes(dir / "preview-past-end.dng", previewPastEnd);
+    Bytes cut = writeDng(picture);
+    cut.resize(cut.size() * 3 / 4);
+    writeBytes(dir / "cut.dng", cut);
+}
+
 LTLens lensWithEveryModel(std::string maker, std::string model) {
     LTLens lens;
     lens.setMaker(std::move(maker));
@@ -282,6 +296,7 @@ int main(int argc, char** argv) {
         const fs::path root = argv[1];
         const std::pair<const char*, void (*)(const fs::path&)> targets[] = {
             {"raw_develop", writeRawSeeds},
+            {"raw_unpack_preview", writeUnpackPreviewSeeds},
             {"lens_archive", writeAllArchiveSeeds},
             {"archive_index", writeAllArchiveSeeds},
             {"lens_record", writeRecordSeeds},

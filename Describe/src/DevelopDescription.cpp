@@ -31,7 +31,28 @@ ordered_json matrix(const Rows& rows) {
     return result;
 }
 
+const char* statusName(DVKSensorDataStatus status) {
+    switch (status) {
+    case DVKSensorDataStatus::Whole: return "whole";
+    case DVKSensorDataStatus::Damaged: return "damaged";
+    case DVKSensorDataStatus::Missing: return "missing";
+    case DVKSensorDataStatus::NotUnpacked: break;
+    }
+    return "not unpacked";
+}
+
 } // namespace
+
+ordered_json describeSensorData(const DVKSensorDataReport& report) {
+    ordered_json j;
+    j["status"] = statusName(report.status);
+    j["bytesRead"] = report.bytesRead;
+    j["bytesMissing"] = report.bytesMissing;
+    j["dataErrors"] = report.dataErrors;
+    j["jpegWarnings"] = report.jpegWarnings;
+    j["problem"] = report.message.empty() ? ordered_json(nullptr) : ordered_json(report.message);
+    return j;
+}
 
 ordered_json describe(const std::string& file, const DVKRawDevelop& d) {
     ordered_json j;
@@ -83,6 +104,7 @@ ordered_json describe(const std::string& file, const DVKRawDevelop& d) {
     j["highestTint"] = number(d.highestTint());
     j["camXYZ"] = matrix(d.camXYZ());
     j["xyzCam"] = matrix(d.xyzCam());
+    j["sensorData"] = describeSensorData(d.sensorDataReport());
     return j;
 }
 

@@ -68,7 +68,7 @@ bool DVKRawDevelop::setupWithRawData(const std::uint8_t* bytes, std::size_t leng
     if (rawProcessor_) return false;
     try {
         rawProcessor_.reset(new LibRawExt());
-        return adoptOpenResult(rawProcessor_->open_buffer(bytes, length));
+        return adoptOpenResult(rawProcessor_->open_counted_buffer(bytes, length));
     } catch (...) {
         cleanup();
         return false;
@@ -89,7 +89,7 @@ bool DVKRawDevelop::setupWithRawFile(const std::optional<std::string>& path) {
     if (dravik::detail::rawFileProblem(*path)) return false;
     try {
         rawProcessor_.reset(new LibRawExt());
-        if (!adoptOpenResult(rawProcessor_->open_file(path->c_str()))) return false;
+        if (!adoptOpenResult(rawProcessor_->open_counted_file(path->c_str()))) return false;
         rawFilePath_ = path;
         return true;
     } catch (...) {
@@ -102,10 +102,12 @@ const std::uint16_t* DVKRawDevelop::unpack() {
     if (!rawProcessor_) return nullptr;
     try {
         LibRawExt& decoder = *rawProcessor_;
-        if (decoder.unpack() != LIBRAW_SUCCESS) {
+        dravik::detail::UnpackTally tally;
+        if (decoder.unpack_tallied(tally) != LIBRAW_SUCCESS) {
             cleanup();
             return nullptr;
         }
+        sensorDataReport_ = dravik::detail::judgeSensorData(tally);
         decoder.adjust_to_raw_inset_crop(1, 0.55f);
 
         decoder.adjust_black_levels();
@@ -251,6 +253,8 @@ void DVKRawDevelop::updateConversionMatrixWithCam2XYZ(const float cam2xyz[4][3])
 
 void DVKRawDevelop::cleanup() {
     rawProcessor_.reset();
+    previewUnpacked_ = false;
+    sensorDataReport_ = {};
     ownedRawData_.reset();
     rawFilePath_.reset();
 }

@@ -35,14 +35,37 @@ bool decidedBeforeUnpacking(DVKPreviewStatus status) {
     return status == DVKPreviewStatus::NoPath || status == DVKPreviewStatus::PathIsRawFile;
 }
 
+// Whether the preview was unpacked, for the statuses that follow the unpack.
+bool unpackedThePreview(DVKPreviewStatus status) {
+    return status == DVKPreviewStatus::Written || status == DVKPreviewStatus::UnwritableKind ||
+           status == DVKPreviewStatus::WriteFailed;
+}
+
 } // namespace
 
 DVKPreviewOutcome DVKRawDevelop::saveEmbeddedJPEGWithOutcome(const std::optional<std::string>& path) {
     if (!path) return failed(DVKPreviewStatus::NoPath, "no path to write the preview to");
     if (!rawProcessor_)
         return failed(DVKPreviewStatus::NoRawFile, "no raw file is open: setup failed or never ran, or cleanup() ran");
+    const dravik::detail::PreviewRequest request{*path, rawFilePath_, orientation_, previewUnpacked_};
+    if (auto refused = dravik::detail::refusedBeforeUnpacking(request)) return *refused;
     try {
-        return extractPreview(*rawProcessor_, {*path, rawFilePath_, orientation_});
+        // A decoder of its own, over the same bytes: a decoder that fails on a
+        // preview frees everything it holds, and the sensor buffer that
+        // unpack() handed out must live until cleanup().
+        auto decoder = std::make_unique<LibRaw>(0);
+        decoder->set_dataerror_handler(nullptr, nullptr);  // stay silent on damaged data
+        LibRaw_abstract_datastream* input = rawProcessor_->counted_input();
+        input->seek(0, SEEK_SET);  // the decoder reads a file's header from where the input stands
+        const int opened = decoder->open_datastream(input);
+        if (opened != LIBRAW_SUCCESS)
+            return failed(DVKPreviewStatus::NoPreview, (rawFilePath_ ? *rawFilePath_ : std::string("the raw data in memory")) +
+                                                           " cannot be read again for its preview (" +
+                                                           std::string(libraw_strerror(opened)) + ")");
+        DVKPreviewOutcome outcome = extractPreview(*decoder, request);
+        decoder->recycle();
+        if (unpackedThePreview(outcome.status)) previewUnpacked_ = true;
+        return outcome;
     } catch (...) {
         return failedOnException();
     }

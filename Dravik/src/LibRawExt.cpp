@@ -16,6 +16,58 @@ void* LibRawExt::operator new(std::size_t size) {
 
 void LibRawExt::operator delete(void* memory) noexcept { std::free(memory); }
 
+int LibRawExt::open_counted(std::unique_ptr<LibRaw_abstract_datastream> source) {
+    if (!source->valid()) return LIBRAW_IO_ERROR;
+    input_ = std::make_unique<dravik::detail::CountingDatastream>(std::move(source));
+    // Not handed over: recycle() leaves an input it was given alone.
+    return open_datastream(input_.get());
+}
+
+int LibRawExt::open_counted_file(const char* path) {
+    // The decoder's own reader of files (stdio).
+    try {
+        return open_counted(std::make_unique<LibRaw_bigfile_datastream>(path));
+    } catch (const std::bad_alloc&) {
+        recycle();
+        return LIBRAW_UNSUFFICIENT_MEMORY;
+    }
+}
+
+int LibRawExt::open_counted_buffer(const void* bytes, std::size_t size) {
+    if (bytes == nullptr || size == 0) return LIBRAW_IO_ERROR;
+    if (size > static_cast<std::size_t>(LIBRAW_MAX_DNG_RAW_FILE_SIZE) &&
+        size > static_cast<std::size_t>(LIBRAW_MAX_NONDNG_RAW_FILE_SIZE))
+        return LIBRAW_TOO_BIG;
+    try {
+        return open_counted(std::make_unique<LibRaw_buffer_datastream>(bytes, size));
+    } catch (const std::bad_alloc&) {
+        recycle();
+        return LIBRAW_UNSUFFICIENT_MEMORY;
+    }
+}
+
+int LibRawExt::unpack_tallied(dravik::detail::UnpackTally& tally) {
+    const dravik::detail::ReadTally readsBefore = input_ ? input_->tally() : dravik::detail::ReadTally{};
+    const unsigned errorsBefore = libraw_internal_data.unpacker_data.data_error;
+    const dravik::detail::JpegWarnings jpegBefore = dravik::detail::jpegWarningsOnThisThread();
+
+    const int result = unpack();
+    const libraw_rawdata_t& raw = imgdata.rawdata;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(raw.sizes.raw_width) * raw.sizes.raw_height;
+    tally.samples = raw.raw_image != nullptr ? pixels : raw.color4_image != nullptr ? pixels * imgdata.idata.colors : 0;
+
+    if (input_) {
+        tally.reads.asked = input_->tally().asked - readsBefore.asked;
+        tally.reads.delivered = input_->tally().delivered - readsBefore.delivered;
+    }
+    const unsigned errorsAfter = libraw_internal_data.unpacker_data.data_error;
+    tally.dataErrors = errorsAfter > errorsBefore ? errorsAfter - errorsBefore : 0;
+    const dravik::detail::JpegWarnings jpegAfter = dravik::detail::jpegWarningsOnThisThread();
+    tally.jpeg.all = jpegAfter.all - jpegBefore.all;
+    tally.jpeg.dataEnded = jpegAfter.dataEnded - jpegBefore.dataEnded;
+    return result;
+}
+
 void LibRawExt::adjust_black_levels() {
     for (auto& level : black_levels) level = 0;
 

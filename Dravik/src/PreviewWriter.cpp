@@ -75,10 +75,10 @@ std::string shortWriteReason(int descriptor, long long written, long long expect
 // Why `path` holds something a companion must not replace, or nothing when it
 // is free or an earlier companion.
 std::optional<std::string> companionOccupant(const std::string& path) {
-    struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0) return std::nullopt;  // free, or the writer says why not
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return path + " is a symbolic link that leads nowhere";
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;  // free, or the writer says why not
+    // Wherever a link leads, what is there is not known to be ours.
+    if (S_ISLNK(info.st_mode)) return path + " is a symbolic link: a companion is never written through one";
     if (S_ISREG(info.st_mode) && info.st_size == kCompanionBytes) return std::nullopt;
     if (S_ISREG(info.st_mode))
         return path + " is a file of " + std::to_string(info.st_size) + " bytes, not an earlier companion of 4";
@@ -113,7 +113,7 @@ std::string companionPathOf(const std::string& path) {
     return path.substr(0, dot);
 }
 
-DVKPreviewOutcome extractPreview(LibRaw& decoder, const PreviewRequest& request) {
+std::optional<DVKPreviewOutcome> refusedBeforeUnpacking(const PreviewRequest& request) {
     const std::string& path = request.path;
     if (path.empty()) return failed(DVKPreviewStatus::NoPath, "the preview path is empty");
     if (path.find('\0') != std::string::npos)
@@ -125,6 +125,15 @@ DVKPreviewOutcome extractPreview(LibRaw& decoder, const PreviewRequest& request)
             return failed(DVKPreviewStatus::PathIsRawFile,
                           path + " is the raw file being read (" + *request.rawPath + "): not written over");
     }
+    if (request.unpackedBefore)
+        return failed(DVKPreviewStatus::AlreadyExtracted,
+                      "the preview of " + rawName(request) + " was extracted already: the decoder gives it out once per opened file");
+    return std::nullopt;
+}
+
+DVKPreviewOutcome extractPreview(LibRaw& decoder, const PreviewRequest& request) {
+    if (auto refused = refusedBeforeUnpacking(request)) return *refused;
+    const std::string& path = request.path;
     if ((decoder.imgdata.progress_flags & LIBRAW_PROGRESS_THUMB_LOAD) != 0)
         return failed(DVKPreviewStatus::AlreadyExtracted,
                       "the preview of " + rawName(request) + " was extracted already: the decoder gives it out once per opened file");

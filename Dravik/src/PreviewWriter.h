@@ -18,7 +18,13 @@ struct PreviewRequest {
     std::optional<std::string> rawPath;
     // The orientation for the 4-byte companion, or nothing for no companion.
     std::optional<std::int32_t> companionOrientation;
+    // The preview of this opened file was unpacked before, by another decoder.
+    bool unpackedBefore = false;
 };
+
+// Why the request is refused before a decoder is asked for the preview (no
+// usable path, the raw file itself, a preview handed out before), or nothing.
+std::optional<DVKPreviewOutcome> refusedBeforeUnpacking(const PreviewRequest& request);
 
 // Unpacks the decoder's preview (once per opened file) and writes it, with
 // its companion if asked, as one pair: both files are complete before either

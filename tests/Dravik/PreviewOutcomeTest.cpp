@@ -83,12 +83,14 @@ TEST_F(PreviewOutcome, CompanionReplacesOnlyAFreeNameOrAnEarlierCompanion) {
     const Case cases[] = {
         {"free name", [](const fs::path&) {}, DVKCompanionStatus::Written},
         {"earlier companion", [&](const fs::path& c) { writeBytes(c, earlier); }, DVKCompanionStatus::Written},
+        // Never through a link, whatever it leads to: an archive's companion
+        // or an input would be replaced as readily as an earlier companion.
         {"link to an earlier companion",
          [&](const fs::path& c) {
              writeBytes(c.string() + ".old", earlier);
              fs::create_symlink(c.filename().string() + ".old", c);
          },
-         DVKCompanionStatus::Written},
+         DVKCompanionStatus::Skipped},
         {"unrelated file", [&](const fs::path& c) { writeBytes(c, unrelated); }, DVKCompanionStatus::Skipped},
         {"file of three bytes", [](const fs::path& c) { writeBytes(c, Bytes{1, 2, 3}); }, DVKCompanionStatus::Skipped},
         {"empty file", [](const fs::path& c) { writeBytes(c, Bytes{}); }, DVKCompanionStatus::Skipped},
@@ -124,7 +126,7 @@ TEST_F(PreviewOutcome, CompanionReplacesOnlyAFreeNameOrAnEarlierCompanion) {
         if (c.status == DVKCompanionStatus::Written) {
             EXPECT_TRUE(outcome.companionMessage.empty());
             EXPECT_EQ(readFileBytes(companion), (Bytes{0, 0, 0, 0}));
-            EXPECT_EQ(fs::is_symlink(companion), c.name == std::string("link to an earlier companion"));
+            EXPECT_FALSE(fs::is_symlink(companion));
         } else {
             EXPECT_NE(outcome.companionMessage.find(companion.string()), std::string::npos) << outcome.companionMessage;
             // Everything as it was, the new preview aside.

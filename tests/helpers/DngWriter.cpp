@@ -63,6 +63,7 @@ constexpr std::uint16_t kPhotometricCfa = 32803;
 constexpr std::uint16_t kPhotometricLinearRaw = 34892;
 constexpr std::uint16_t kCompressionNone = 1;
 constexpr std::uint16_t kCompressionJpeg = 7;
+constexpr std::uint16_t kCompressionLossyJpeg = 34892;
 
 void checkDescription(const DngDescription& d) {
     if (d.width == 0 || d.height == 0) throw std::invalid_argument("DNG raw image without a size");
@@ -74,7 +75,36 @@ void checkDescription(const DngDescription& d) {
     const std::size_t expected = static_cast<std::size_t>(d.width) * d.height * d.samplesPerPixel;
     if (!d.samples.empty() && d.samples.size() != expected)
         throw std::invalid_argument("DNG raw samples do not match width x height x samplesPerPixel");
+    if (d.storage == RawStorage::LossyJpeg && d.samplesPerPixel != 3)
+        throw std::invalid_argument("a lossy DNG holds 3 samples per pixel");
 }
+
+std::vector<std::uint8_t> highBytes(const DngDescription& d) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(d.width) * d.height * d.samplesPerPixel, 0);
+    for (std::size_t i = 0; i < d.samples.size(); ++i) bytes[i] = static_cast<std::uint8_t>(d.samples[i] >> 8);
+    return bytes;
+}
+
+std::vector<std::uint8_t> packed12(const DngDescription& d) {
+    std::vector<std::uint8_t> bytes;
+    const std::size_t perRow = static_cast<std::size_t>(d.width) * d.samplesPerPixel;
+    for (std::size_t row = 0; row < d.height; ++row) {
+        std::uint32_t bits = 0;
+        int held = 0;
+        for (std::size_t i = 0; i < perRow; ++i) {
+            const std::size_t index = row * perRow + i;
+            const std::uint16_t sample = index < d.samples.size() ? d.samples[index] : 0;
+            bits = bits << 12 | (sample >> 4);
+            held += 12;
+            for (; held >= 8; held -= 8) bytes.push_back(static_cast<std::uint8_t>(bits >> (held - 8)));
+        }
+        if (held > 0) bytes.push_back(static_cast<std::uint8_t>(bits << (8 - held)));
+    }
+    return bytes;
+}
+
+// The strip of the raw image and its compression.
+std::pair<std::vector<std::uint8_t>, std::uint16_t> rawStrip(const DngDescription& d);
 
 std::vector<std::uint8_t> littleEndianSamples(const DngDescription& d) {
     const std::size_t count = static_cast<std::size_t>(d.width) * d.height * d.samplesPerPixel;
@@ -97,12 +127,31 @@ void addImageStructure(TiffIfd& ifd, std::uint32_t subFileType, std::uint32_t wi
     ifd.addShorts(tag::PlanarConfiguration, {1});
 }
 
+std::uint16_t bitsPerSample(RawStorage storage) {
+    switch (storage) {
+    case RawStorage::Packed12: return 12;
+    case RawStorage::LossyJpeg: return 8;
+    case RawStorage::Uncompressed16: break;
+    }
+    return 16;
+}
+
+std::pair<std::vector<std::uint8_t>, std::uint16_t> rawStrip(const DngDescription& d) {
+    switch (d.storage) {
+    case RawStorage::Packed12: return {packed12(d), kCompressionNone};
+    case RawStorage::LossyJpeg: return {encodeJpeg(RgbImage{d.width, d.height, highBytes(d)}, false), kCompressionLossyJpeg};
+    case RawStorage::Uncompressed16: break;
+    }
+    return {littleEndianSamples(d), kCompressionNone};
+}
+
 TiffIfd rawImageIfd(const DngDescription& d) {
     TiffIfd ifd;
-    addImageStructure(ifd, 0, d.width, d.height, d.samplesPerPixel, 16);
-    ifd.addShorts(tag::Compression, {kCompressionNone});
+    addImageStructure(ifd, 0, d.width, d.height, d.samplesPerPixel, bitsPerSample(d.storage));
+    auto [strip, compression] = rawStrip(d);
+    ifd.addShorts(tag::Compression, {compression});
     ifd.addShorts(tag::PhotometricInterpretation, {d.cfa ? kPhotometricCfa : kPhotometricLinearRaw});
-    ifd.setStrip(littleEndianSamples(d));
+    ifd.setStrip(std::move(strip));
 
     if (d.cfa) {
         ifd.addShorts(tag::CFARepeatPatternDim, {d.cfa->rows, d.cfa->columns});

@@ -92,6 +92,14 @@ struct JpegPreview {
     bool uncompressed = false; // 8-bit RGB samples instead of a JPEG
 };
 
+// How the raw image's samples are stored.
+enum class RawStorage {
+    Uncompressed16, // 16-bit little-endian samples
+    Packed12,       // the top 12 bits of each sample, packed most significant bit first,
+                    // each row from a new byte: read through the decoder's bit reader
+    LossyJpeg,      // one baseline JPEG of the samples' high bytes (lossy DNG; 3 samples per pixel)
+};
+
 struct DngDescription {
     // The raw image.
     std::uint32_t width = 0;
@@ -103,6 +111,7 @@ struct DngDescription {
     // width x height x samplesPerPixel samples, row by row, samples of a pixel
     // together. Empty writes zeros.
     std::vector<std::uint16_t> samples;
+    RawStorage storage = RawStorage::Uncompressed16;
 
     // Raw-image directory.
     std::optional<BlackLevel> blackLevel;

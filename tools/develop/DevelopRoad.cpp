@@ -78,6 +78,10 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     const std::uint16_t* sensor = develop.unpack();
     if (sensor == nullptr)
         return report.fail("unpack", options.raw + ": the decoder could not unpack its sensor data", kUnpackFailed);
+    // What the decoder filled in for data the file lacks is no picture.
+    if (!develop.sensorDataReport().holdsPicture())
+        return report.fail("unpack", options.raw + ": " + develop.sensorDataReport().message + ": nothing developed",
+                           kUnpackFailed);
     report.step("unpack", unpackedFields(options.raw, develop));
 
     // A file without an as-shot balance is balanced from its picture; its own

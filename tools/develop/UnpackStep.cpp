@@ -60,7 +60,7 @@ ordered_json unpackedFields(const std::string& raw, const DVKRawDevelop& develop
     fields["pattern"] = filterPattern(develop);
     for (const char* name : {"orientation", "flipped", "bps", "white", "cblack", "dataMaximum", "baselineExposure",
                              "scaleMul", "colorMatrix", "whiteBalance", "deviceMaker", "deviceModel", "lensMake",
-                             "lensModel", "focalLen", "focal", "aperture", "ISOSpeed", "shutter"})
+                             "lensModel", "focalLen", "focal", "aperture", "ISOSpeed", "shutter", "sensorData"})
         fields[name] = all[name];
     return fields;
 }

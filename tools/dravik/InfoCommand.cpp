@@ -42,6 +42,10 @@ int runInfo(const InfoOptions& options) {
             status = kFailed;
             continue;
         }
+        // What the file says is printed all the same; that its sensor data
+        // is no picture, or a damaged one, is said beside it.
+        const DVKSensorDataReport& sensorData = developObject.sensorDataReport();
+        if (!sensorData.message.empty()) printProblem("info", "warning: " + path + ": " + sensorData.message);
         described.push_back(describe(path, developObject));
     }
 

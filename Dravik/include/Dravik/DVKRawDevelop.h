@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Dravik/DVKPreviewOutcome.h>
+#include <Dravik/DVKSensorDataReport.h>
 #include <Dravik/Export.h>
 #include <Dravik/SimdTypes.h>
 
@@ -55,6 +56,13 @@ public:
     // when the decoder fails (the decoder is then destroyed), on a second call
     // (likewise), or when the file holds neither kind of buffer.
     const std::uint16_t* unpack();
+
+    // What the decoder met while unpack() read the sensor data: whether the
+    // buffer holds a picture, a damaged one, or what the decoder filled in for
+    // data the file does not hold (a file cut short or stripped of its image).
+    // unpack() returns the buffer in every case; a renderer asks here first.
+    // NotUnpacked before a successful unpack() and after cleanup().
+    const DVKSensorDataReport& sensorDataReport() const { return sensorDataReport_; }
 
     // Frees the decoder and its buffers. Idempotent.
     void cleanup();
@@ -253,6 +261,9 @@ private:
     float highestTint_ = 1.5f;
 
     std::unique_ptr<LibRawExt, DecoderDeleter> rawProcessor_;
+    // The preview of the opened file was unpacked: it is handed out once.
+    bool previewUnpacked_ = false;
+    DVKSensorDataReport sensorDataReport_;
     // Path of the opened raw file, so that no preview or companion is written over it.
     std::optional<std::string> rawFilePath_;
     // Keeps bytes handed over with shared ownership alive until cleanup().
