@@ -28,15 +28,7 @@ using namespace tests::helpers;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t kCompression = 259;
-constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kStripByteCounts = 279;
-
-std::uint32_t ifd0Value(const Bytes& bytes, std::uint16_t tag) {
-    const std::size_t at = ifd0ValueOffset(bytes, tag);
-    return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
-                                      static_cast<std::uint32_t>(bytes.at(at + 3)) << 24);
-}
 
 void writeBytes(const fs::path& file, const Bytes& bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -125,43 +117,8 @@ TEST_F(SensorData, PreviewIsStillHandedOutOnceAndLeavesTheBufferAlone) {
     EXPECT_EQ(develop.sensorDataReport().status, DVKSensorDataStatus::NotUnpacked);
 }
 
-// 512 x 384 so that data a file lacks outweighs any reader's look-ahead.
-DngDescription largeBayer(RawStorage storage) {
-    DngDescription description = bayerDng();
-    description.width = 512;
-    description.height = 384;
-    description.samples = rampSamples(512 * 384);
-    description.storage = storage;
-    return description;
-}
-
-// A dark frame stored as a lossy DNG: a 512 x 384 picture in a few kilobytes.
-DngDescription darkLossyFrame() {
-    DngDescription description = linearRgbDng();
-    description.width = 512;
-    description.height = 384;
-    description.samples.assign(512 * 384 * 3, 0);
-    description.storage = RawStorage::LossyJpeg;
-    return description;
-}
-
-// A lossless-JPEG DNG stripped of its image data: the file still says where
-// the data was, and how it was compressed.
-Bytes strippedLossless(Bytes bytes) {
-    patchU16(bytes, ifd0ValueOffset(bytes, kCompression), 7);
-    const std::uint32_t strip = ifd0Value(bytes, kStripOffsets);
-    bytes.resize(strip);
-    return bytes;
-}
-
-// Cut in the middle of its sensor strip, the last thing in the file.
-Bytes cutInTheStrip(Bytes bytes) {
-    bytes.resize(ifd0Value(bytes, kStripOffsets) + ifd0Value(bytes, kStripByteCounts) / 2);
-    return bytes;
-}
-
 TEST_F(SensorData, ReportTellsAPictureFromDataTheFileLacks) {
-    const Bytes lossy = writeDng(darkLossyFrame());
+    const Bytes lossy = writeDng(darkLossyDng());
     ASSERT_LT(lossy.size(), 16u * 1024) << "a dark frame compresses to a few kilobytes";
     struct Case {
         const char* name;
@@ -169,13 +126,13 @@ TEST_F(SensorData, ReportTellsAPictureFromDataTheFileLacks) {
         DVKSensorDataStatus status;
     };
     const Case cases[] = {
-        {"16-bit samples", writeDng(largeBayer(RawStorage::Uncompressed16)), DVKSensorDataStatus::Whole},
-        {"12-bit samples through the bit reader", writeDng(largeBayer(RawStorage::Packed12)),
+        {"16-bit samples", writeDng(largeBayerDng(RawStorage::Uncompressed16)), DVKSensorDataStatus::Whole},
+        {"12-bit samples through the bit reader", writeDng(largeBayerDng(RawStorage::Packed12)),
          DVKSensorDataStatus::Whole},
-        {"lossless data stripped", strippedLossless(writeDng(largeBayer(RawStorage::Uncompressed16))),
+        {"lossless data stripped", strippedLosslessDngBytes(),
          DVKSensorDataStatus::Missing},
         {"small lossy dark frame", lossy, DVKSensorDataStatus::Whole},
-        {"lossy frame cut in its JPEG data", cutInTheStrip(lossy), DVKSensorDataStatus::Missing},
+        {"lossy frame cut in its JPEG data", cutInTheSensorStrip(lossy), DVKSensorDataStatus::Missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,6 +35,13 @@ inline std::size_t ifd0ValueOffset(const std::vector<std::uint8_t>& bytes, std::
     throw std::out_of_range("no such tag in the first directory");
 }
 
+// The four-byte value of `tag` in the first directory.
+inline std::uint32_t ifd0U32(const std::vector<std::uint8_t>& bytes, std::uint16_t tag) {
+    const std::size_t at = ifd0ValueOffset(bytes, tag);
+    return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
+                                      static_cast<std::uint32_t>(bytes.at(at + 3)) << 24);
+}
+
 inline void patchF32(std::vector<std::uint8_t>& bytes, std::size_t at, float value) {
     patchU32(bytes, at, std::bit_cast<std::uint32_t>(value));
 }

@@ -1,6 +1,7 @@
 // `dravik info --json` on a real raw file and on a file that is not there.
 
 #include "CameraFiles.h"
+#include "DngFixtures.h"
 #include "FileBytes.h"
 #include "ShellCommand.h"
 
@@ -58,7 +59,7 @@ const std::set<std::string> kDescriptionKeys = {
     "deviceModel", "gpsLatitude", "gpsLongitude", "gpsLatref", "gpsLongref", "orientation", "flipped",
     "rawDataType", "colorMatrix", "whiteBalance", "shotCameraWhiteBalance", "scaleMul", "blackWhiteLevel",
     "cblack", "white", "dataMaximum", "baselineExposure", "lowestTemperature", "highestTemperature",
-    "lowestTint", "highestTint", "camXYZ", "xyzCam"};
+    "lowestTint", "highestTint", "camXYZ", "xyzCam", "sensorData"};
 
 std::set<std::string> keysOf(const json& object) {
     std::set<std::string> keys;
@@ -113,6 +114,13 @@ void expectDescribes(const json& description, const DVKRawDevelop& develop) {
         {"cblack", {develop.cblack()[0], develop.cblack()[1], develop.cblack()[2], develop.cblack()[3]}},
     };
     for (const auto& [key, value] : exact) EXPECT_EQ(description.at(key), value) << key;
+    const DVKSensorDataReport& sensorData = develop.sensorDataReport();
+    EXPECT_EQ(description.at("sensorData"), (json{{"status", "whole"},
+                                                  {"bytesRead", sensorData.bytesRead},
+                                                  {"bytesMissing", sensorData.bytesMissing},
+                                                  {"dataErrors", sensorData.dataErrors},
+                                                  {"jpegWarnings", sensorData.jpegWarnings},
+                                                  {"problem", nullptr}}));
 
     const std::vector<std::pair<std::string, float>> floats = {
         {"focal", develop.focal()},
@@ -185,6 +193,32 @@ TEST_F(DravikInfo, MissingFileIsReportedAndTheOthersStillDescribed) {
     ASSERT_TRUE(described.is_array());
     ASSERT_EQ(described.size(), 1u);
     expectDescribes(described[0], develop);
+}
+
+// A file whose sensor data is missing is still described, with a warning; a
+// small file that lacks nothing is described without one.
+TEST(DravikInfoSensorData, WarnsOfMissingSensorDataAndStillDescribesTheFile) {
+    const ScratchDirectory dir;
+    const std::string stripped = dir.writeFile("stripped.dng", tests::helpers::strippedLosslessDngBytes()).string();
+    const std::string small =
+        dir.writeFile("dark.dng", tests::helpers::writeDng(tests::helpers::darkLossyDng())).string();
+    const struct {
+        std::string file;
+        const char* status;
+        std::vector<std::string> errorLines;
+    } cases[] = {
+        {stripped, "missing",
+         {"dravik info: warning: " + stripped + ": the file holds almost none of its sensor data: the decoder found 0 "
+          "bytes for 196608 samples"}},
+        {small, "whole", {}},
+    };
+    for (const auto& c : cases) {
+        const InfoRun run = runInfo({c.file});
+        EXPECT_EQ(run.exitStatus, 0) << c.file;
+        EXPECT_EQ(run.errorLines, c.errorLines);
+        const json description = json::parse(run.standardOutput);
+        EXPECT_EQ(description.at("sensorData").at("status"), c.status) << c.file;
+    }
 }
 
 } // namespace
