@@ -16,9 +16,9 @@ void* LibRawExt::operator new(std::size_t size) {
 
 void LibRawExt::operator delete(void* memory) noexcept { std::free(memory); }
 
-int LibRawExt::open_counted(std::unique_ptr<LibRaw_abstract_datastream> source) {
-    if (!source->valid()) return LIBRAW_IO_ERROR;
-    input_ = std::make_unique<dravik::detail::CountingDatastream>(std::move(source));
+int LibRawExt::open_counted(std::unique_ptr<dravik::detail::TallyingDatastream> input) {
+    if (!input->valid()) return LIBRAW_IO_ERROR;
+    input_ = std::move(input);
     // Not handed over: recycle() leaves an input it was given alone.
     return open_datastream(input_.get());
 }
@@ -26,7 +26,7 @@ int LibRawExt::open_counted(std::unique_ptr<LibRaw_abstract_datastream> source) 
 int LibRawExt::open_counted_file(const char* path) {
     // The decoder's own reader of files (stdio).
     try {
-        return open_counted(std::make_unique<LibRaw_bigfile_datastream>(path));
+        return open_counted(std::make_unique<dravik::detail::CountingDatastream<LibRaw_bigfile_datastream>>(path));
     } catch (const std::bad_alloc&) {
         recycle();
         return LIBRAW_UNSUFFICIENT_MEMORY;
@@ -39,7 +39,8 @@ int LibRawExt::open_counted_buffer(const void* bytes, std::size_t size) {
         size > static_cast<std::size_t>(LIBRAW_MAX_NONDNG_RAW_FILE_SIZE))
         return LIBRAW_TOO_BIG;
     try {
-        return open_counted(std::make_unique<LibRaw_buffer_datastream>(bytes, size));
+        return open_counted(
+            std::make_unique<dravik::detail::CountingDatastream<LibRaw_buffer_datastream>>(bytes, size));
     } catch (const std::bad_alloc&) {
         recycle();
         return LIBRAW_UNSUFFICIENT_MEMORY;

@@ -57,7 +57,7 @@ public:
     static void pseudoinverse(double (*in)[3], double (*out)[3], int size);
 
 private:
-    int open_counted(std::unique_ptr<LibRaw_abstract_datastream> source);
+    int open_counted(std::unique_ptr<dravik::detail::TallyingDatastream> input);
 
-    std::unique_ptr<dravik::detail::CountingDatastream> input_;
+    std::unique_ptr<dravik::detail::TallyingDatastream> input_;
 };
