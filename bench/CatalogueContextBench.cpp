@@ -11,6 +11,7 @@
 #include <Common/ScratchDirectory.h>
 #include <LensfunImport/LensfunImport.h>
 #include <Lenticor/LTCatalogueContext.h>
+#include <Lenticor/LTLenticor.h>
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +72,12 @@ int main(int argc, char** argv) {
         std::cerr << "lenticor_context_bench: " << error.what() << '\n';
         return 1;
     }
-    gCompanion = LTCatalogueContextPath((scratch->path() / "lenses.ltarchive").string());
-    const LTArchiveOutcome written = LTWriteCatalogueContext(gCompanion, gContext);
+    // The companion is bound to an archive, which this benchmark does not read.
+    const std::string archive = (scratch->path() / "lenses.ltarchive").string();
+    gCompanion = LTCatalogueContextPath(archive);
+    const LTArchiveOutcome written = LTLenticor(archive).archiveLensesWithOutcome({}).written()
+                                         ? LTWriteCatalogueContextFor(archive, gContext)
+                                         : LTArchiveOutcome{LTArchiveStatus::WriteFailed, "cannot write " + archive, {}};
     if (!written.written()) {
         std::cerr << "lenticor_context_bench: " << written.message << '\n';
         return 1;

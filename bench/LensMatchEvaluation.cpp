@@ -554,8 +554,7 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << outcome.message << '\n';
         return 1;
     }
-    const LTArchiveOutcome companion =
-        LTWriteCatalogueContext(LTCatalogueContextPath(archive), imported.database.context);
+    const LTArchiveOutcome companion = LTWriteCatalogueContextFor(archive, imported.database.context);
     if (!companion.written()) {
         std::cerr << kProgram << ": " << companion.message << '\n';
         return 1;

@@ -1,7 +1,7 @@
 // Companion file bytes through the reader, as a whole file and as a payload
 // given a right header (so that the checksum does not stop every input at the
-// door). Whatever is read can be written, and reads back as the same context;
-// the file read from disk reads as its bytes do.
+// door). Whatever is read can be written, and reads back as the same context
+// bound to the same archive; the file read from disk reads as its bytes do.
 
 #include "FuzzSupport.h"
 
@@ -48,12 +48,16 @@ bool same(const LTCatalogueContext& a, const LTCatalogueContext& b) {
 }
 
 void checkFile(std::span<const std::uint8_t> file) {
+    const auto table = decodeCatalogueContextTable(file);
     const auto context = decodeCatalogueContext(file);
+    FUZZ_CHECK(table.has_value() == context.has_value(), "the table and the context read alike");
     if (!context) return;
     std::vector<std::uint8_t> written;
-    FUZZ_CHECK(encodeCatalogueContext(*context, written).written(), "what was read can be written");
-    const auto again = decodeCatalogueContext(written);
-    FUZZ_CHECK(again.has_value() && same(*again, *context), "what was written reads back the same");
+    FUZZ_CHECK(encodeCatalogueContext(*context, table->archive, written).written(), "what was read can be written");
+    const auto again = decodeCatalogueContextTable(written);
+    FUZZ_CHECK(again.has_value() && again->archive == table->archive, "the binding reads back the same");
+    const auto contextAgain = decodeCatalogueContext(written);
+    FUZZ_CHECK(contextAgain.has_value() && same(*contextAgain, *context), "what was written reads back the same");
 }
 
 } // namespace

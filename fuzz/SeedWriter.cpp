@@ -210,10 +210,18 @@ void writeContextSeeds(const fs::path& dir) {
     context.lenses.push_back({"\xc3\x96l", "\xc3\x96l 8mm", {}, 0, 0, 0, 0, ""});
     context.cameras.push_back({"Acme Imaging Corp.", "A-1", "4:3", "Acme X", 2});
     context.mounts.push_back({"Acme X", {"M42", "Generic"}});
+    // Companions are written beside an archive, which is no seed of this target.
+    const fs::path archive = dir / "seed";
     const fs::path whole = dir / "whole.context";
-    if (!LTWriteCatalogueContext(whole.string(), context).written()) throw std::runtime_error("cannot write seed");
-    if (!LTWriteCatalogueContext((dir / "empty.context").string(), {}).written())
-        throw std::runtime_error("cannot write seed");
+    const auto writeCompanion = [&archive](const LTCatalogueContext& written, const fs::path& seed) {
+        if (!LTLenticor(archive.string()).archiveLensesWithOutcome({}).written() ||
+            !LTWriteCatalogueContextFor(archive.string(), written).written())
+            throw std::runtime_error("cannot write seed");
+        fs::rename(LTCatalogueContextPath(archive.string()), seed);
+        fs::remove(archive);
+    };
+    writeCompanion(context, whole);
+    writeCompanion({}, dir / "empty.context");
 
     std::ifstream in(whole, std::ios::binary);
     const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -39,9 +39,13 @@ public:
 
     // False when the file cannot be opened; the archive is then missing.
     bool isOpen() const { return reader_.isOpen(); }
+    // The size the file had when it was opened.
+    std::uint64_t fileSize() const { return reader_.fileSize(); }
     // True for an open archive whose index length or entry count is 0.
     bool isEmpty() const { return remaining_ == 0; }
 
+    // The index length the header states.
+    std::uint32_t indexLength() const { return indexLength_; }
     // The entry count the index states, and its entries as far as the file
     // holds them, read in one go when the reader opened.
     std::uint32_t entryCount() const { return entryCount_; }

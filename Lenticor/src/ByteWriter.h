@@ -20,6 +20,10 @@ inline void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+inline void appendU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 inline void appendI32(std::vector<std::uint8_t>& out, std::int32_t value) {
     appendU32(out, static_cast<std::uint32_t>(value));
 }

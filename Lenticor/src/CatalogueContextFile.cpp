@@ -1,11 +1,14 @@
 // The companion file of an archive (LTCatalogueContext.h): its bytes
-// (CatalogueContextFormat.h), written atomically as archives are and read
+// (CatalogueContextFormat.h), bound to the archive's bytes, written
+// atomically as archives are, over nothing but an earlier companion, and read
 // whole in one go. The matcher reads it on every cold open, so the reader
 // takes the names from one table and checks eight bytes of text at a time.
 #include <Lenticor/LTCatalogueContext.h>
 
 #include "ByteWriter.h"
 #include "CatalogueContextFormat.h"
+#include "ContentDigest.h"
+#include "WholeFileReader.h"
 
 #include <Common/AtomicFile.h>
 #include <Common/RegularFileInput.h>
@@ -17,10 +20,14 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lenticor::detail {
@@ -314,29 +321,10 @@ std::vector<std::string> textsOf(const CatalogueContextTable& table, CatalogueCo
 
 } // namespace
 
-std::uint64_t catalogueContextChecksum(std::span<const std::uint8_t> payload) {
-    // Each eight bytes mixed in by a multiplication, so that a changed,
-    // dropped or moved byte changes the sum; four lanes at once, so that the
-    // multiplications do not wait for one another. A guard against damage,
-    // not against someone forging a file.
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    const auto mix = [](std::uint64_t sum, std::uint64_t word) {
-        sum = (sum ^ word) * kMultiplier;
-        return sum ^ (sum >> 29);
-    };
-    std::uint64_t lanes[4] = {payload.size(), 1, 2, 3};
-    const std::uint8_t* bytes = payload.data();
-    std::size_t at = 0;
-    for (; at + 32 <= payload.size(); at += 32)
-        for (std::size_t lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], littleEndianAt(bytes + at + 8 * lane, 8));
-    for (std::size_t lane = 0; at < payload.size(); ++lane, at += 8)
-        lanes[lane] = mix(lanes[lane], littleEndianAt(bytes + at, std::min<std::size_t>(8, payload.size() - at)));
-    std::uint64_t sum = lanes[0];
-    for (std::size_t lane = 1; lane < 4; ++lane) sum = mix(sum, lanes[lane]);
-    return sum;
-}
+std::uint64_t catalogueContextChecksum(std::span<const std::uint8_t> payload) { return contentDigest(payload); }
 
-LTArchiveOutcome encodeCatalogueContext(const LTCatalogueContext& context, std::vector<std::uint8_t>& bytes) {
+LTArchiveOutcome encodeCatalogueContext(const LTCatalogueContext& context, const ArchiveBinding& archive,
+                                        std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     PayloadWriter writer;
     writer.count(context.lenses.size());
@@ -348,7 +336,11 @@ LTArchiveOutcome encodeCatalogueContext(const LTCatalogueContext& context, std::
     for (std::size_t i = 0; i < context.mounts.size() && !writer.refusal; ++i) writeMount(writer, context.mounts[i], i);
     if (writer.refusal) return *writer.refusal;
 
-    const std::vector<std::uint8_t> payload = writer.payload();
+    std::vector<std::uint8_t> payload;
+    appendU64(payload, archive.bytes);
+    appendU64(payload, archive.digest);
+    const std::vector<std::uint8_t> items = writer.payload();
+    payload.insert(payload.end(), items.begin(), items.end());
     if (payload.size() + kCatalogueContextHeaderBytes > kLargestCatalogueContext)
         return {LTArchiveStatus::WriteFailed,
                 "the catalogue's context would exceed " + std::to_string(kLargestCatalogueContext >> 20) + " MiB",
@@ -370,17 +362,35 @@ std::vector<std::uint8_t> catalogueContextFile(std::span<const std::uint8_t> pay
     return bytes;
 }
 
-std::optional<CatalogueContextTable> decodeCatalogueContextTable(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kCatalogueContextHeaderBytes || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
-        littleEndianAt(bytes.data() + 4, 2) != kCatalogueContextVersion || littleEndianAt(bytes.data() + 6, 2) != 0)
-        return std::nullopt;
-    const std::span<const std::uint8_t> payload = bytes.subspan(kCatalogueContextHeaderBytes);
-    if (littleEndianAt(bytes.data() + 8, 4) != payload.size() ||
-        littleEndianAt(bytes.data() + 12, 8) != catalogueContextChecksum(payload))
-        return std::nullopt;
+bool beginsAsCatalogueContext(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+}
 
-    ItemReader items(payload);
+std::optional<CatalogueContextTable> decodeCatalogueContextTable(std::span<const std::uint8_t> bytes,
+                                                                 std::string* problem) {
+    const auto refuse = [problem](std::string why) -> std::optional<CatalogueContextTable> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
+    if (bytes.size() < kCatalogueContextHeaderBytes || !beginsAsCatalogueContext(bytes))
+        return refuse(beginsAsCatalogueContext(bytes) ? "is damaged: cut short inside its header"
+                                                      : "is not a companion file of a lens archive");
+    const auto version = littleEndianAt(bytes.data() + 4, 2);
+    if (version == 1)
+        return refuse("is of format version 1, which does not say what archive it describes: stale, import the "
+                      "archive again");
+    if (version != kCatalogueContextVersion)
+        return refuse("is of format version " + std::to_string(version) + ", where this catalogue reads version " +
+                      std::to_string(kCatalogueContextVersion));
+    const std::span<const std::uint8_t> payload = bytes.subspan(kCatalogueContextHeaderBytes);
+    if (littleEndianAt(bytes.data() + 6, 2) != 0 || littleEndianAt(bytes.data() + 8, 4) != payload.size() ||
+        littleEndianAt(bytes.data() + 12, 8) != catalogueContextChecksum(payload))
+        return refuse("is damaged: cut short, grown or changed since it was written");
+
     CatalogueContextTable table;
+    if (payload.size() < kArchiveBindingBytes) return refuse("is damaged: its contents are malformed");
+    table.archive = {littleEndianAt(payload.data(), 8), littleEndianAt(payload.data() + 8, 8)};
+    ItemReader items(payload.subspan(kArchiveBindingBytes));
     const auto lens = [&table](ItemReader& reader, CatalogueContextTable::Lens& item) {
         return readLens(reader, table.places, item);
     };
@@ -390,7 +400,7 @@ std::optional<CatalogueContextTable> decodeCatalogueContextTable(std::span<const
     if (!items.readTexts() || !items.list(table.lenses, kSmallestLens, lens) ||
         !items.list(table.cameras, kSmallestCamera, readCamera) || !items.list(table.mounts, kSmallestMount, mount) ||
         !items.in().atEnd())
-        return std::nullopt;
+        return refuse("is damaged: its contents are malformed");
     table.texts = items.takeTexts();
     return table;
 }
@@ -424,30 +434,59 @@ std::optional<LTCatalogueContext> decodeCatalogueContext(std::span<const std::ui
     return context;
 }
 
-std::optional<std::vector<std::uint8_t>> readCatalogueContextFile(const std::string& path) {
-    common::RegularFileInput input = common::openRegularFileForReading(path);
-    if (!input.opened() || input.size < kCatalogueContextHeaderBytes || input.size > kLargestCatalogueContext)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(input.size));
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(input.descriptor.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return std::nullopt;  // shrunk or unreadable: no whole file
-        filled += static_cast<std::size_t>(got);
-    }
-    return bytes;
+std::optional<std::string> catalogueContextPlaceProblem(const std::string& path) {
+    const std::string refusal = "; a companion file is written only over a free name or an earlier companion file";
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) return std::nullopt;  // free, or the writer says why not
+    if (S_ISLNK(own.st_mode)) return path + " is a symbolic link" + refusal;
+    if (S_ISDIR(own.st_mode)) return path + " is a directory" + refusal;
+    if (S_ISFIFO(own.st_mode)) return path + " is a FIFO" + refusal;
+    if (S_ISCHR(own.st_mode) || S_ISBLK(own.st_mode)) return path + " is a device" + refusal;
+    if (!S_ISREG(own.st_mode)) return path + " is not a regular file" + refusal;
+    // Not following a link that took the name since, nor waiting on a FIFO.
+    const common::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid())
+        return path + " cannot be read to tell whether it is a companion file: " +
+               std::system_category().message(errno);
+    std::uint8_t start[sizeof kMagic] = {};
+    ssize_t got = 0;
+    do got = ::read(file.get(), start, sizeof start);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return path + " cannot be read to tell whether it is a companion file: " +
+               std::system_category().message(errno);
+    if (!beginsAsCatalogueContext({start, static_cast<std::size_t>(got)}))
+        return path + " is a file of " + std::to_string(own.st_size) + " bytes that is no companion file" + refusal;
+    return std::nullopt;
 }
 
 } // namespace lenticor::detail
 
 std::string LTCatalogueContextPath(const std::string& archivePath) { return archivePath + ".context"; }
 
-LTArchiveOutcome LTWriteCatalogueContext(const std::string& path, const LTCatalogueContext& context) {
-    if (path.empty()) return {LTArchiveStatus::NoPath, "no path is set for the catalogue's context", std::nullopt};
+std::optional<std::string> LTCatalogueContextPlaceProblem(const std::string& archivePath) {
     try {
+        return lenticor::detail::catalogueContextPlaceProblem(LTCatalogueContextPath(archivePath));
+    } catch (const std::exception&) {
+        return "not enough memory to look at the place of the catalogue's context";
+    }
+}
+
+LTArchiveOutcome LTWriteCatalogueContextFor(const std::string& archivePath, const LTCatalogueContext& context) {
+    if (archivePath.empty()) return {LTArchiveStatus::NoPath, "no archive path is set", std::nullopt};
+    try {
+        const std::string path = LTCatalogueContextPath(archivePath);
+        if (auto problem = lenticor::detail::catalogueContextPlaceProblem(path))
+            return {LTArchiveStatus::WriteFailed, std::move(*problem), std::nullopt};
+        const lenticor::detail::WholeFile archive =
+            lenticor::detail::readWholeRegularFile(archivePath, std::numeric_limits<std::uint64_t>::max());
+        if (!archive.bytes)
+            return {LTArchiveStatus::WriteFailed,
+                    "the archive " + archivePath + " " + archive.problem + ": its companion cannot be bound to it",
+                    std::nullopt};
         std::vector<std::uint8_t> bytes;
-        LTArchiveOutcome outcome = lenticor::detail::encodeCatalogueContext(context, bytes);
+        LTArchiveOutcome outcome =
+            lenticor::detail::encodeCatalogueContext(context, lenticor::detail::bindingOfArchiveFile(*archive.bytes), bytes);
         if (!outcome.written()) return outcome;
         std::string error;
         if (!common::replaceFileAtomically(path, bytes, error))
@@ -461,9 +500,9 @@ LTArchiveOutcome LTWriteCatalogueContext(const std::string& path, const LTCatalo
 
 std::optional<LTCatalogueContext> LTReadCatalogueContext(const std::string& path) {
     try {
-        const auto bytes = lenticor::detail::readCatalogueContextFile(path);
-        if (!bytes) return std::nullopt;
-        return lenticor::detail::decodeCatalogueContext(*bytes);
+        const auto file = lenticor::detail::readWholeRegularFile(path, lenticor::detail::kLargestCatalogueContext);
+        if (!file.bytes) return std::nullopt;
+        return lenticor::detail::decodeCatalogueContext(*file.bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArchiveBinding.h"
+
 #include <Lenticor/LTArchiveOutcome.h>
 #include <Lenticor/LTCatalogueContext.h>
 
@@ -14,8 +16,9 @@
 // The bytes of a companion file (LTCatalogueContext.h), apart from the file
 // system. Little-endian:
 //
-//   "LTCX"  u16 version (1)  u16 zero  u32 payload bytes  u64 payload checksum
-//   payload: count + texts, count + lenses, count + cameras, count + mounts
+//   "LTCX"  u16 version (2)  u16 zero  u32 payload bytes  u64 payload checksum
+//   payload: u64 archive bytes, u64 archive digest,
+//            count + texts, count + lenses, count + cameras, count + mounts
 //     text:   count of bytes, the bytes (each distinct name once, in order of first use)
 //     lens:   name maker, name model, count + name per mount,
 //             f32 crop factor, f32 aspect ratio, f32 centre x, f32 centre y, name type
@@ -23,7 +26,9 @@
 //     mount:  name, count + name per compatible mount
 //
 // A count is an unsigned LEB128 number below 2^32, a name the count that is
-// its place among the texts. The names of lensfun's
+// its place among the texts. The archive's size and digest (ArchiveBinding.h)
+// bind the companion to the one archive it describes; they lie under the
+// checksum, so that damage to them reads as damage. The names of lensfun's
 // database repeat (mounts, makers), so the table of texts about halves the
 // file and the text checks a reader makes. The checksum tells a damaged file
 // cheaply; the reader's own checks (texts as the writer takes them, finite
@@ -31,17 +36,20 @@
 // the payload ending where its length says) are for a forged one.
 namespace lenticor::detail {
 
-inline constexpr std::uint16_t kCatalogueContextVersion = 1;
+inline constexpr std::uint16_t kCatalogueContextVersion = 2;
 inline constexpr std::size_t kCatalogueContextHeaderBytes = 20;
+// The archive's size and digest at the start of the payload.
+inline constexpr std::size_t kArchiveBindingBytes = 16;
 // A companion larger than this is not read: far beyond what a catalogue of
 // 65535 lenses with long names and many cameras needs.
 inline constexpr std::uint64_t kLargestCatalogueContext = std::uint64_t{256} << 20;
 
-// The file's bytes for `context` in `bytes`, or a refusal (InvalidText: a
+// The file's bytes for `context`, bound to `archive`, in `bytes`, or a refusal (InvalidText: a
 // name that is not UTF-8 or holds a control character, a number that is not
 // finite, a crop factor or aspect ratio below zero; WriteFailed: beyond
 // kLargestCatalogueContext) with `bytes` left empty.
-LTArchiveOutcome encodeCatalogueContext(const LTCatalogueContext& context, std::vector<std::uint8_t>& bytes);
+LTArchiveOutcome encodeCatalogueContext(const LTCatalogueContext& context, const ArchiveBinding& archive,
+                                        std::vector<std::uint8_t>& bytes);
 
 // The context as the file holds it, for readers that look at a few of its
 // names only (the lens matcher): every name is a place in the table of
@@ -67,6 +75,7 @@ struct CatalogueContextTable {
         Run compatible;
     };
 
+    ArchiveBinding archive;  // the archive it was written for
     std::vector<std::string_view> texts;
     std::vector<std::uint32_t> places;
     std::vector<Lens> lenses;
@@ -80,21 +89,29 @@ struct CatalogueContextTable {
 };
 
 // The table of a whole file's bytes, which must outlive it, or nothing when
-// they are not exactly one well-formed companion file of this version.
-std::optional<CatalogueContextTable> decodeCatalogueContextTable(std::span<const std::uint8_t> bytes);
+// they are not exactly one well-formed companion file of this version; then
+// `problem`, when given, says what the file is instead, in words that follow
+// its path ("is damaged: ...", "is of format version 1, ...").
+std::optional<CatalogueContextTable> decodeCatalogueContextTable(std::span<const std::uint8_t> bytes,
+                                                                 std::string* problem = nullptr);
+
+// Whether `bytes` begin as a companion file of any version does.
+bool beginsAsCatalogueContext(std::span<const std::uint8_t> bytes);
 
 // The context in a whole file's bytes, or nothing when they are not exactly
-// one well-formed companion file of this version.
+// one well-formed companion file of this version. Its binding is not looked at.
 std::optional<LTCatalogueContext> decodeCatalogueContext(std::span<const std::uint8_t> bytes);
-
-// The bytes of the regular file at `path`, or nothing when it cannot be read
-// whole or its size cannot be a companion file's.
-std::optional<std::vector<std::uint8_t>> readCatalogueContextFile(const std::string& path);
 
 // A whole file around `payload`: the header with its length and checksum.
 std::vector<std::uint8_t> catalogueContextFile(std::span<const std::uint8_t> payload);
 
 // The checksum the header carries for `payload`.
 std::uint64_t catalogueContextChecksum(std::span<const std::uint8_t> payload);
+
+// Why `path` must not take a companion file: anything but a free name or a
+// regular file that begins as a companion file of any version ("PATH is a
+// symbolic link; ..."). Symbolic links are refused whatever they lead to: a
+// companion is written in its own place only.
+std::optional<std::string> catalogueContextPlaceProblem(const std::string& path);
 
 } // namespace lenticor::detail

@@ -33,6 +33,12 @@ LTLensMatcher::~LTLensMatcher() = default;
 
 bool LTLensMatcher::hasContext() const { return state_->catalogue->hasContext(); }
 
+std::optional<std::string> LTLensMatcher::contextProblem() const {
+    const std::string& problem = state_->catalogue->contextProblem();
+    if (problem.empty()) return std::nullopt;
+    return problem;
+}
+
 namespace {
 
 using namespace lenticor::detail;

@@ -1,6 +1,7 @@
 #include "MatcherCatalogue.h"
 
 #include "MakerIdentity.h"
+#include "WholeFileReader.h"
 
 #include <unordered_map>
 #include <utility>
@@ -26,6 +27,11 @@ std::unique_ptr<MatcherCatalogue> MatcherCatalogue::open(const std::string& arch
 
     std::unordered_map<std::string, std::uint32_t> firmOfMaker;
     std::unordered_map<std::string, std::uint32_t> firmIndex;
+    // Before the walk, which may read past the block.
+    const ArchiveIndexReader& reader = catalogue->reader_;
+    catalogue->archiveBinding_ =
+        bindingOfArchive(reader.fileSize(), reader.indexLength(), static_cast<std::uint16_t>(reader.entryCount()),
+                         reader.indexBlock());
     ArchiveEntryView view;
     while (catalogue->reader_.nextEntry(view)) {
         Entry entry{view.lensStart, view.lensSize, {}, {}, 0};
@@ -58,29 +64,41 @@ std::unique_ptr<MatcherCatalogue> MatcherCatalogue::open(const std::string& arch
     }
     for (const auto& [word, firm] : kBrandWords) catalogue->brands_.insert(std::string(word));
 
-    catalogue->openContext(LTCatalogueContextPath(archivePath));
+    catalogue->openContext(archivePath);
     return catalogue;
 }
 
-void MatcherCatalogue::openContext(const std::string& path) {
-    auto bytes = readCatalogueContextFile(path);
-    if (!bytes) return;
+void MatcherCatalogue::openContext(const std::string& archivePath) {
+    const std::string path = LTCatalogueContextPath(archivePath);
+    WholeFile file = readWholeRegularFile(path, kLargestCatalogueContext);
+    if (!file.bytes) {
+        if (!file.missing) contextProblem_ = path + " " + file.problem;
+        return;
+    }
     // The table's texts are views of the bytes, whose buffer moves with them.
-    contextBytes_ = std::move(*bytes);
-    auto table = decodeCatalogueContextTable(contextBytes_);
-    const auto fitsArchive = [&] {
-        if (table->lenses.size() != size()) return false;
-        for (std::size_t i = 0; i < size(); ++i)
-            if (table->texts[table->lenses[i].maker] != maker(i) || table->texts[table->lenses[i].model] != model(i))
-                return false;
-        return true;
-    };
-    if (!table || !fitsArchive()) {
+    contextBytes_ = std::move(*file.bytes);
+    std::string problem;
+    auto table = decodeCatalogueContextTable(contextBytes_, &problem);
+    if (table && table->archive != archiveBinding_)
+        problem = "was written for another archive, or for an earlier one at this path: stale, import the archive "
+                  "again";
+    else if (table && !namesArchiveLenses(*table))
+        problem = "is damaged: its lenses are not the archive's";
+    if (!problem.empty()) {
         contextBytes_ = {};
+        contextProblem_ = path + " " + problem;
         return;
     }
     context_ = std::move(table);
     cameras_ = CatalogueCameras(*context_);
+}
+
+bool MatcherCatalogue::namesArchiveLenses(const CatalogueContextTable& table) const {
+    if (table.lenses.size() != size()) return false;
+    for (std::size_t i = 0; i < size(); ++i)
+        if (table.texts[table.lenses[i].maker] != maker(i) || table.texts[table.lenses[i].model] != model(i))
+            return false;
+    return true;
 }
 
 std::span<const std::uint32_t> MatcherCatalogue::mounts(std::size_t lens) const {

@@ -38,6 +38,9 @@ public:
     static std::string firmOfBrandWord(std::string_view word);
 
     bool hasContext() const { return context_.has_value(); }
+    // Why the companion beside the archive was not taken, naming it; empty
+    // when it was, or when there is none.
+    const std::string& contextProblem() const { return contextProblem_; }
     const CatalogueCameras& cameras() const { return cameras_; }
     // The mounts the lens fits, as places among the companion's texts; empty
     // when unknown.
@@ -62,9 +65,10 @@ private:
     };
 
     explicit MatcherCatalogue(const std::string& archivePath) : reader_(archivePath) {}
-    // Takes the companion at `path` when it is well formed and names the
-    // archive's lenses in order.
-    void openContext(const std::string& path);
+    // Takes the archive's companion when it is well formed, bound to this
+    // archive and names its lenses in order; else says why not.
+    void openContext(const std::string& archivePath);
+    bool namesArchiveLenses(const CatalogueContextTable& table) const;
     std::string_view text(Slice slice) const { return std::string_view(names_).substr(slice.at, slice.size); }
 
     mutable ArchiveIndexReader reader_;
@@ -77,6 +81,8 @@ private:
     // archive; lens fits are made from it as matches need them.
     std::vector<std::uint8_t> contextBytes_;
     std::optional<CatalogueContextTable> context_;
+    std::string contextProblem_;
+    ArchiveBinding archiveBinding_;  // of the archive as it was opened
     CatalogueCameras cameras_;
 };
 

@@ -15,9 +15,15 @@ namespace {
 using namespace lenticor::detail;
 using Bytes = std::vector<std::uint8_t>;
 
-// A whole file around `payload`, its header right.
-Bytes fileAround(const Bytes& payload) {
-    Bytes file = {'L', 'T', 'C', 'X', 1, 0, 0, 0};
+constexpr ArchiveBinding kBinding{0x0102030405060708u, 0x1112131415161718u};
+
+// A whole file around `items`, its header right, bound to `binding`.
+Bytes fileAround(const Bytes& items, const ArchiveBinding& binding = {}) {
+    Bytes payload;
+    for (const std::uint64_t value : {binding.bytes, binding.digest})
+        for (int i = 0; i < 8; ++i) payload.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    payload.insert(payload.end(), items.begin(), items.end());
+    Bytes file = {'L', 'T', 'C', 'X', 2, 0, 0, 0};
     const auto put = [&file](std::uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     };
@@ -27,21 +33,28 @@ Bytes fileAround(const Bytes& payload) {
     return file;
 }
 
-Bytes payloadOf(const Bytes& file) { return Bytes(file.begin() + kCatalogueContextHeaderBytes, file.end()); }
+// The payload after the archive's binding.
+Bytes itemsOf(const Bytes& file) {
+    return Bytes(file.begin() + kCatalogueContextHeaderBytes + kArchiveBindingBytes, file.end());
+}
 
 Bytes sampleFile() {
     Bytes file;
-    EXPECT_TRUE(encodeCatalogueContext(tests::lenticor::sampleCatalogueContext(), file).written());
+    EXPECT_TRUE(encodeCatalogueContext(tests::lenticor::sampleCatalogueContext(), kBinding, file).written());
     return file;
 }
 
 TEST(CatalogueContextFormat, HeaderAndPayloadAreAsDocumented) {
     const Bytes file = sampleFile();
-    ASSERT_GT(file.size(), kCatalogueContextHeaderBytes);
-    EXPECT_EQ(fileAround(payloadOf(file)), file);
+    ASSERT_GT(file.size(), kCatalogueContextHeaderBytes + kArchiveBindingBytes);
+    // The binding first, little-endian, then the rest.
+    EXPECT_EQ(fileAround(itemsOf(file), kBinding), file);
+    const auto table = decodeCatalogueContextTable(file);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->archive, kBinding);
     // The table of texts first, each distinct name once in order of first
     // use: "Olympus" (7 bytes), then the first lens's model.
-    const Bytes payload = payloadOf(file);
+    const Bytes payload = itemsOf(file);
     const std::string model = "Olympus M.Zuiko Digital 17mm f/1.8";
     EXPECT_EQ(payload[1], 7);
     EXPECT_EQ(std::string(payload.begin() + 2, payload.begin() + 9), "Olympus");
@@ -49,8 +62,8 @@ TEST(CatalogueContextFormat, HeaderAndPayloadAreAsDocumented) {
     EXPECT_EQ(std::string(payload.begin() + 10, payload.begin() + 10 + 34), model);
 
     Bytes empty;
-    ASSERT_TRUE(encodeCatalogueContext({}, empty).written());
-    EXPECT_EQ(payloadOf(empty), (Bytes{0, 0, 0, 0}));
+    ASSERT_TRUE(encodeCatalogueContext({}, {}, empty).written());
+    EXPECT_EQ(itemsOf(empty), (Bytes{0, 0, 0, 0}));
     const auto decoded = decodeCatalogueContext(empty);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(decoded->lenses.empty() && decoded->cameras.empty() && decoded->mounts.empty());
@@ -62,7 +75,7 @@ TEST(CatalogueContextFormat, RepeatedNamesAreStoredOnce) {
     const std::string mount = "A Mount With A Long Name";
     for (int i = 0; i < 100; ++i) context.cameras.push_back({"Maker", "Model " + std::to_string(i), "", mount, 1.5f});
     Bytes file;
-    ASSERT_TRUE(encodeCatalogueContext(context, file).written());
+    ASSERT_TRUE(encodeCatalogueContext(context, {}, file).written());
     std::size_t mentions = 0;
     for (auto at = file.begin(); (at = std::search(at, file.end(), mount.begin(), mount.end())) != file.end(); ++at)
         ++mentions;
@@ -128,16 +141,46 @@ TEST(CatalogueContextFormat, ForgedPayloadsWithTheRightChecksumAreRefused) {
         {"an aspect ratio below 0", patched(oneLens(), kNumbersAt + 4, {0x00, 0x00, 0xc0, 0xbf})},
         {"a centre that is infinite", patched(oneLens(), kNumbersAt + 8, {0x00, 0x00, 0x80, 0x7f})},
     };
-    for (const auto& c : cases)
-        EXPECT_FALSE(decodeCatalogueContext(fileAround(c.payload)).has_value()) << c.what;
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(decodeCatalogueContextTable(fileAround(c.payload), &problem).has_value()) << c.what;
+        EXPECT_EQ(problem, "is damaged: its contents are malformed") << c.what;
+    }
+    // A payload too short to hold the binding.
+    EXPECT_FALSE(decodeCatalogueContext(catalogueContextFile(Bytes(kArchiveBindingBytes - 1, 0))).has_value());
+}
 
-    // A header of another version or with its spare bytes set is no companion of ours.
-    Bytes other = sampleFile();
-    other[4] = 2;
-    EXPECT_FALSE(decodeCatalogueContext(other).has_value());
-    other = sampleFile();
-    other[7] = 1;
-    EXPECT_FALSE(decodeCatalogueContext(other).has_value());
+// What a file that is not this version's companion is, in the words that
+// follow its path.
+TEST(CatalogueContextFormat, RefusalsSayWhatTheFileIs) {
+    const auto version = [](std::uint8_t number) {
+        Bytes file = sampleFile();
+        file[4] = number;
+        return file;
+    };
+    Bytes spare = sampleFile();
+    spare[7] = 1;
+    Bytes changed = sampleFile();
+    changed.back() ^= 1;
+    const Bytes whole = sampleFile();
+    const struct {
+        std::string what;
+        Bytes file;
+        std::string problem;
+    } cases[] = {
+        {"the first format", version(1), "is of format version 1, which does not say what archive it describes: stale"},
+        {"a later format", version(3), "is of format version 3, where this catalogue reads version 2"},
+        {"spare bytes set", spare, "is damaged: cut short, grown or changed since it was written"},
+        {"a byte changed", changed, "is damaged: cut short, grown or changed since it was written"},
+        {"cut inside the header", Bytes(whole.begin(), whole.begin() + 10), "is damaged: cut short inside its header"},
+        {"an archive", Bytes{1, 0, 0, 0, 0, 0}, "is not a companion file of a lens archive"},
+        {"nothing", Bytes{}, "is not a companion file of a lens archive"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(decodeCatalogueContextTable(c.file, &problem).has_value()) << c.what;
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.what << ": " << problem;
+    }
 }
 
 // Names of every length through the eight-bytes-at-a-time check: a fault in
@@ -151,7 +194,7 @@ TEST(CatalogueContextFormat, EveryByteOfANameIsChecked) {
                 LTCatalogueContext context;
                 context.lenses.push_back({"M", model, {}, 0, 0, 0, 0, ""});
                 Bytes file;
-                EXPECT_EQ(encodeCatalogueContext(context, file).status, LTArchiveStatus::InvalidText)
+                EXPECT_EQ(encodeCatalogueContext(context, {}, file).status, LTArchiveStatus::InvalidText)
                     << length << " " << at << " " << int(fault);
                 EXPECT_FALSE(decodeCatalogueContext(fileAround(oneLens("M", model))).has_value())
                     << length << " " << at << " " << int(fault);

@@ -69,7 +69,7 @@ TEST(LabelledLensNames, NearlyAllRightAndNoFalseLens) {
     const auto imported = lenticor::import::importLensfunDirectory(database);
     ASSERT_FALSE(imported.failure) << imported.failure->text();
     ASSERT_TRUE(LTLenticor(archive).archiveLensesWithOutcome(imported.database.lenses).written());
-    ASSERT_TRUE(LTWriteCatalogueContext(LTCatalogueContextPath(archive), imported.database.context).written());
+    ASSERT_TRUE(LTWriteCatalogueContextFor(archive, imported.database.context).written());
     const auto matcher = LTLensMatcher::open(archive);
     ASSERT_TRUE(matcher && matcher->hasContext());
 

@@ -14,12 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
+using tests::lenticor::Bytes;
 using tests::lenticor::makeLens;
+using tests::lenticor::readFile;
+using tests::lenticor::writeFile;
+namespace fs = std::filesystem;
 
 struct FixtureLens {
     const char* maker;
@@ -83,7 +91,7 @@ protected:
         context.mounts = {{"Canon EF", {}}, {"Nikon F AF", {}}, {"Micro 4/3 System", {}}, {"4/3 System", {}},
                           {"Sony E", {"Canon EF", "Nikon F AF"}}};
         ASSERT_TRUE(LTLenticor(archive_).archiveLensesWithOutcome(lenses).written());
-        ASSERT_TRUE(LTWriteCatalogueContext(LTCatalogueContextPath(archive_), context).written());
+        ASSERT_TRUE(LTWriteCatalogueContextFor(archive_, context).written());
     }
 
     LTMatchResult match(const LTShot& shot) {
@@ -192,7 +200,7 @@ TEST_F(LensMatcherTest, OtherMountsOnlyForAFullNameAndLessSure) {
     EXPECT_LT(away.match->confidence, home.match->confidence);
 }
 
-TEST(LensMatcherFiles, MissingArchiveAndStaleCompanion) {
+TEST(LensMatcherFiles, MissingArchiveAndEmptyCatalogue) {
     common::ScratchDirectory scratch("lens-matcher-files");
     const std::string archive = (scratch.path() / "lenses.ltarchive").string();
     EXPECT_FALSE(LTLensMatcher::open(archive));
@@ -202,18 +210,10 @@ TEST(LensMatcherFiles, MissingArchiveAndStaleCompanion) {
     auto bare = LTLensMatcher::open(archive);
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->hasContext());
+    EXPECT_FALSE(bare->contextProblem());  // no companion is no problem
     const auto byName = bare->match({"Canon", "Canon EOS 5D Mark III", "", "EF35mm f/1.4L USM", 35, 2});
     ASSERT_TRUE(byName.match) << byName.reason;
     EXPECT_FALSE(byName.camera);
-
-    // A companion written for other lenses is passed over, not trusted.
-    LTCatalogueContext other;
-    other.lenses.push_back({"Nikon", "Nikon AF-S Nikkor 24-70mm f/2.8G ED", {"Nikon F AF"}, 1, 1.5f, 0, 0, ""});
-    ASSERT_TRUE(LTWriteCatalogueContext(LTCatalogueContextPath(archive), other).written());
-    auto stale = LTLensMatcher::open(archive);
-    ASSERT_TRUE(stale);
-    EXPECT_FALSE(stale->hasContext());
-    EXPECT_TRUE(stale->match({"Canon", "Canon EOS 5D Mark III", "", "EF35mm f/1.4L USM", 35, 2}).match);
 
     // An empty catalogue matches nothing and says so.
     ASSERT_TRUE(LTLenticor(archive).archiveLensesWithOutcome({}).written());
@@ -222,6 +222,85 @@ TEST(LensMatcherFiles, MissingArchiveAndStaleCompanion) {
     const auto none = empty->match({"Canon", "Canon EOS 5D Mark III", "", "EF35mm f/1.4L USM", 35, 2});
     EXPECT_FALSE(none.match);
     EXPECT_FALSE(none.reason.empty());
+}
+
+// A companion that cannot be used is passed over with its reason, never
+// trusted: the matcher still matches by names, cameras unknown.
+TEST(LensMatcherFiles, UnusableCompanionsArePassedOverWithTheirReason) {
+    common::ScratchDirectory scratch("lens-matcher-companions");
+    const std::string archive = (scratch.path() / "lenses.ltarchive").string();
+    const std::string companion = LTCatalogueContextPath(archive);
+    const std::vector<LTLens> lenses = {makeLens("Canon", "Canon EF 35mm f/1.4L USM", 35, 35, 1.4f),
+                                        makeLens("Canon", "Canon EF 50mm f/1.8 II", 50, 50, 1.8f)};
+    LTCatalogueContext context;
+    for (const LTLens& lens : lenses)
+        context.lenses.push_back({*lens.maker(), *lens.model(), {"Canon EF"}, 1, 1.5f, 0, 0, ""});
+    context.cameras.push_back({"Canon", "Canon EOS 5D Mark III", "", "Canon EF", 1});
+    const auto writeBoth = [&](const std::vector<LTLens>& written) {
+        ASSERT_TRUE(LTLenticor(archive).archiveLensesWithOutcome(written).written());
+        ASSERT_TRUE(LTWriteCatalogueContextFor(archive, context).written());
+    };
+    writeBoth(lenses);
+    const Bytes whole = readFile(companion);
+    const auto withByte = [&](std::size_t at, std::uint8_t value) {
+        Bytes changed = whole;
+        changed.at(at) = value;
+        return changed;
+    };
+    // The same lenses with one record a model longer: same names, another archive.
+    std::vector<LTLens> recalibrated = lenses;
+    recalibrated[1].setVignettingCorr(std::vector<LTLensCalibVignettingAttr>(1));
+
+    const struct {
+        std::string what;
+        std::function<void()> make;
+        std::string problem;  // after the companion's path
+    } cases[] = {
+        {"cut short", [&] { writeFile(companion, Bytes(whole.begin(), whole.end() - 3)); },
+         " is damaged: cut short, grown or changed since it was written"},
+        {"a byte flipped", [&] { writeFile(companion, withByte(whole.size() / 2, whole[whole.size() / 2] ^ 0x10)); },
+         " is damaged: cut short, grown or changed since it was written"},
+        {"of the first format", [&] { writeFile(companion, withByte(4, 1)); },
+         " is of format version 1, which does not say what archive it describes: stale, import the archive again"},
+        {"not a companion", [&] { writeFile(companion, Bytes(100, 'x')); },
+         " is not a companion file of a lens archive"},
+        {"a directory", [&] { fs::create_directory(companion); }, " is a directory"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0); }, " is a FIFO, not a regular file"},
+        {"a dangling link", [&] { fs::create_symlink(scratch.path() / "gone", companion); },
+         " is a symbolic link that leads nowhere"},
+        {"another archive's", [&] {
+             const std::string other = (scratch.path() / "other.ltarchive").string();
+             ASSERT_TRUE(LTLenticor(other).archiveLensesWithOutcome({lenses[1], lenses[0]}).written());
+             ASSERT_TRUE(LTWriteCatalogueContextFor(other, context).written());
+             fs::rename(LTCatalogueContextPath(other), companion);
+         },
+         " was written for another archive, or for an earlier one at this path: stale, import the archive again"},
+        {"the archive's before it was rewritten", [&] {
+             writeFile(companion, whole);
+             ASSERT_TRUE(LTLenticor(archive).archiveLensesWithOutcome(recalibrated).written());
+         },
+         " was written for another archive, or for an earlier one at this path: stale, import the archive again"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LTLenticor(archive).archiveLensesWithOutcome(lenses).written());
+        fs::remove_all(companion);
+        c.make();
+        const auto matcher = LTLensMatcher::open(archive);
+        ASSERT_TRUE(matcher) << c.what;
+        EXPECT_FALSE(matcher->hasContext()) << c.what;
+        EXPECT_EQ(matcher->contextProblem().value_or(""), companion + c.problem) << c.what;
+        const auto found = matcher->match({"Canon", "Canon EOS 5D Mark III", "", "EF35mm f/1.4L USM", 35, 2});
+        EXPECT_TRUE(found.match) << c.what << ": " << found.reason;
+        EXPECT_FALSE(found.camera) << c.what;
+    }
+
+    // Written again for the archive as it is, the companion is used.
+    writeBoth(recalibrated);
+    const auto matcher = LTLensMatcher::open(archive);
+    ASSERT_TRUE(matcher);
+    EXPECT_TRUE(matcher->hasContext());
+    EXPECT_FALSE(matcher->contextProblem());
+    EXPECT_TRUE(matcher->match({"Canon", "Canon EOS 5D Mark III", "", "EF35mm f/1.4L USM", 35, 2}).camera);
 }
 
 }  // namespace

@@ -93,10 +93,13 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
         lookup.cameraCropFactor = match.camera->cropFactor;
     } else {
         fields["camera"] = nullptr;
-        fields["cameraNote"] = matcher->hasContext()
-                                   ? "the catalogue does not know the camera: the lens's calibration format is assumed"
-                                   : "the archive has no companion file: cameras unknown, the lens's calibration "
-                                     "format is assumed";
+        const auto companionProblem = matcher->contextProblem();
+        fields["cameraNote"] =
+            matcher->hasContext() ? "the catalogue does not know the camera: the lens's calibration format is assumed"
+            : companionProblem    ? "the archive's companion file is not used: " + common::printableText(*companionProblem) +
+                                     ": cameras unknown, the lens's calibration format is assumed"
+                                  : "the archive has no companion file: cameras unknown, the lens's calibration "
+                                    "format is assumed";
     }
     if (!match.match) {
         fields["match"] = nullptr;

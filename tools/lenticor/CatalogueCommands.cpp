@@ -1,6 +1,7 @@
 #include "CatalogueCommands.h"
 
 #include "ArchiveFile.h"
+#include "JsonText.h"
 
 #include <Common/PrintableText.h>
 #include <Describe/LensDescription.h>
@@ -50,7 +51,7 @@ int runMakers(const QueryOptions& options) {
     if (!makers) return vanished("makers", options.archive);
     if (makers->empty()) return fail("makers", common::printableText(options.archive) + ": the archive holds no lenses");
     if (options.json) {
-        std::cout << nlohmann::ordered_json(*makers).dump(2) << '\n';
+        std::cout << jsonText(nlohmann::ordered_json(*makers)) << '\n';
     } else {
         for (const std::string& maker : *makers) std::cout << maker << '\n';
     }
@@ -67,7 +68,7 @@ int runLenses(const QueryOptions& options) {
     if (options.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const LTLensEntry& entry : *lenses) list.push_back(describeEntry(entry));
-        std::cout << list.dump(2) << '\n';
+        std::cout << jsonText(list) << '\n';
     } else {
         for (const LTLensEntry& entry : *lenses) std::cout << entry.model << '\n';
     }
@@ -81,7 +82,7 @@ int runFind(const QueryOptions& options) {
         return fail("find", common::printableText(options.archive) + ": no lens matches maker " + quoted(options.maker) +
                                 " and model " + quoted(options.model));
     if (options.json)
-        std::cout << describeLens(*lens).dump(2) << '\n';
+        std::cout << jsonText(describeLens(*lens)) << '\n';
     else
         std::cout << describeLensAsText(*lens);
     return 0;

@@ -1,5 +1,7 @@
 #include "ImportCommand.h"
 
+#include "JsonText.h"
+
 #include <Common/OutputClash.h>
 #include <Common/PrintableText.h>
 #include <LensfunImport/LensfunImport.h>
@@ -15,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <system_error>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lenticor::cli {
 
@@ -41,6 +47,18 @@ std::optional<std::string> companionPath(const std::string& archive) {
     return LTCatalogueContextPath(archive);
 }
 
+// A new archive has landed without its companion: an earlier companion
+// beside it must go, as it describes what the archive was. What is not a
+// companion of ours is never removed. The words to add to the report.
+std::string removeEarlierCompanion(const std::string& archive, const std::string& contextPath) {
+    struct stat status {};
+    if (::lstat(contextPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || LTCatalogueContextPlaceProblem(archive))
+        return "";
+    if (::unlink(contextPath.c_str()) != 0)
+        return "; the earlier companion could not be removed: " + std::system_category().message(errno);
+    return "; the earlier companion is removed";
+}
+
 int runImport(const ImportOptions& options) {
     const import::LensfunFileList list = import::listLensfunFiles(options.directory);
     if (list.failure) return refuse(list.failure->text());
@@ -52,6 +70,10 @@ int runImport(const ImportOptions& options) {
     if (contextPath) outputs.push_back(*contextPath);
     for (const std::string& output : outputs)
         if (auto clash = common::outputClashProblem(output, inputs)) return refuse(*clash + ": not written");
+    // The companion's place is judged as surely: nothing is written when it
+    // holds anything but an earlier companion.
+    if (contextPath)
+        if (auto occupied = LTCatalogueContextPlaceProblem(options.archive)) return refuse(*occupied + ": nothing written");
 
     const import::ImportResult imported = import::importLensfunFiles(list.files);
     if (imported.failure) return refuse(imported.failure->text());
@@ -66,10 +88,10 @@ int runImport(const ImportOptions& options) {
     }
     // After the archive: a companion is only ever read beside its archive.
     if (contextPath) {
-        const LTArchiveOutcome written = LTWriteCatalogueContext(*contextPath, database.context);
+        const LTArchiveOutcome written = LTWriteCatalogueContextFor(options.archive, database.context);
         if (!written.written())
             return refuse(*contextPath + ": not written: " + written.message + " (" + options.archive +
-                          " is written without it)");
+                          " is written without it" + removeEarlierCompanion(options.archive, *contextPath) + ")");
     }
 
     const LTCatalogueContext& context = database.context;
@@ -82,7 +104,7 @@ int runImport(const ImportOptions& options) {
         report["context"] = contextPath ? nlohmann::ordered_json(*contextPath) : nullptr;
         report["cameras"] = context.cameras.size();
         report["mounts"] = context.mounts.size();
-        std::cout << report.dump(2) << '\n';
+        std::cout << jsonText(report) << '\n';
     } else {
         std::cout << options.archive << ": " << database.lenses.size() << " lenses from " << database.fileCount
                   << " files of " << options.directory << '\n';

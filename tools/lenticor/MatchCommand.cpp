@@ -1,6 +1,8 @@
 #include "MatchCommand.h"
 
 #include "ArchiveFile.h"
+#include "ArgumentErrors.h"
+#include "JsonText.h"
 #include "MatchDescription.h"
 
 #include <Common/NumberParsing.h>
@@ -47,7 +49,7 @@ int runMatch(const MatchOptions& options) {
     std::string problem;
     const auto focal = shotNumber("--focal", options.focal, problem);
     const auto aperture = shotNumber("--aperture", options.aperture, problem);
-    if (!focal || !aperture) return fail(kBadMatchArguments, problem);
+    if (!focal || !aperture) return refuseArguments("match", problem);
 
     // Verified first, as every query of the program does: damage is refused
     // with its sentence instead of being matched against.
@@ -58,10 +60,12 @@ int runMatch(const MatchOptions& options) {
     const LTShot shot{options.cameraMaker, options.cameraModel, options.lensMaker, options.lensModel, *focal,
                       *aperture};
     const LTMatchResult result = matcher->match(shot);
+    const CompanionUse companion{LTCatalogueContextPath(options.archive), matcher->hasContext(),
+                                 matcher->contextProblem()};
     if (options.json)
-        std::cout << describeMatch(result).dump(2) << '\n';
+        std::cout << jsonText(describeMatch(result, companion)) << '\n';
     else
-        std::cout << describeMatchAsText(result);
+        std::cout << describeMatchAsText(result, companion);
     return 0;
 }
 
@@ -80,11 +84,6 @@ void addMatchCommand(CLI::App& app, int& exitStatus) {
     command->add_option("--aperture", options->aperture, "f-number of the shot (0: unknown)");
     command->add_flag("--json", options->json, "Print the result as JSON");
     command->callback([options, &exitStatus] { exitStatus = runMatch(*options); });
-}
-
-int matchParseFailureStatus(const CLI::App& app, int parserStatus) {
-    if (parserStatus == 0) return 0;  // --help
-    return app.got_subcommand("match") ? kBadMatchArguments : parserStatus;
 }
 
 } // namespace lenticor::cli

@@ -8,16 +8,8 @@ namespace lenticor::cli {
 // [--lens-maker M] [--lens-model M] [--focal F] [--aperture A]`: the lens the
 // shot-aware matcher finds for one shot, with its confidence, and the camera
 // as the catalogue knows it; or `no match` and why. Exits 0 with or without a
-// match, 1 for an archive it cannot read, kBadMatchArguments for arguments it
-// cannot take.
+// match, 1 for an archive it cannot read, kBadArguments (ArgumentErrors.h) for
+// arguments it cannot take.
 void addMatchCommand(CLI::App& app, int& exitStatus);
-
-inline constexpr int kBadMatchArguments = 2;
-
-// The status to exit with when the parser refused the command line with
-// `parserStatus`: kBadMatchArguments when the match command was given, so
-// that a script tells wrong arguments from an unreadable archive the same way
-// whatever the parser found wrong.
-int matchParseFailureStatus(const CLI::App& app, int parserStatus);
 
 } // namespace lenticor::cli

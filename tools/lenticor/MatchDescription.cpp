@@ -49,7 +49,7 @@ std::string cameraText(const LTCameraFit& camera) {
 
 } // namespace
 
-ordered_json describeMatch(const LTMatchResult& result) {
+ordered_json describeMatch(const LTMatchResult& result, const CompanionUse& companion) {
     ordered_json described;
     if (result.match) {
         const LTLens& lens = result.match->lens;
@@ -77,10 +77,13 @@ ordered_json describeMatch(const LTMatchResult& result) {
     else
         described["camera"] = nullptr;
     described["reason"] = result.match ? ordered_json() : ordered_json(result.reason);
+    described["companion"] = {{"path", companion.path},
+                              {"used", companion.used},
+                              {"problem", companion.problem ? ordered_json(*companion.problem) : ordered_json()}};
     return described;
 }
 
-std::string describeMatchAsText(const LTMatchResult& result) {
+std::string describeMatchAsText(const LTMatchResult& result, const CompanionUse& companion) {
     std::string text;
     if (result.match) {
         const LTLens& lens = result.match->lens;
@@ -97,6 +100,12 @@ std::string describeMatchAsText(const LTMatchResult& result) {
         text += "no match: " + common::printableText(result.reason) + "\n";
     }
     text += "camera: " + (result.camera ? cameraText(*result.camera) : std::string("unknown to the catalogue")) + "\n";
+    if (companion.used)
+        text += "companion: " + common::printableText(companion.path) + "\n";
+    else if (companion.problem)
+        text += "companion: not used: " + common::printableText(*companion.problem) + "\n";
+    else
+        text += "companion: none\n";
     return text;
 }
 

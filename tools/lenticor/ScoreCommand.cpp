@@ -1,5 +1,8 @@
 #include "ScoreCommand.h"
 
+#include "ArgumentErrors.h"
+#include "JsonText.h"
+
 #include <Common/NumberText.h>
 
 #include <Lenticor/LTFuzzyString.h>
@@ -25,10 +28,7 @@ struct ScoreOptions {
 };
 
 int runScore(const ScoreOptions& options) {
-    if (!std::isfinite(options.fuzziness)) {
-        std::cerr << "lenticor score: --fuzziness must be a finite number\n";
-        return 1;
-    }
+    if (!std::isfinite(options.fuzziness)) return refuseArguments("score", "--fuzziness must be a finite number");
     const double score =
         LTFuzzyString::scoringString(options.candidate, options.query, options.fuzziness, options.options);
     if (options.json) {
@@ -38,7 +38,7 @@ int runScore(const ScoreOptions& options) {
         result["fuzziness"] = options.fuzziness;
         result["options"] = options.options;
         result["score"] = score;
-        std::cout << result.dump(2) << '\n';
+        std::cout << jsonText(result) << '\n';
     } else {
         std::cout << common::decimalText(score) << '\n';
     }

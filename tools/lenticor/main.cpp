@@ -1,3 +1,4 @@
+#include "ArgumentErrors.h"
 #include "CatalogueCommands.h"
 #include "ImportCommand.h"
 #include "MatchCommand.h"
@@ -24,7 +25,7 @@ int run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return lenticor::cli::matchParseFailureStatus(app, app.exit(error));
+        return lenticor::cli::answerParseError(app, error, argc, argv);
     }
     return exitStatus;
 }

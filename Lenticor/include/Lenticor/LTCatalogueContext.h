@@ -48,13 +48,27 @@ struct LTCatalogueContext {
 // ".context" appended.
 LENTICOR_EXPORT std::string LTCatalogueContextPath(const std::string& archivePath);
 
-// Replaces the file at `path` with `context`, atomically (as archives are
-// written). Statuses: Written, NoPath, InvalidText (a name that is not UTF-8 or
-// holds a control character, or a number readers would refuse: one that is
-// not finite, a crop factor or aspect ratio below 0; lensIndex names a lens
-// at fault), WriteFailed.
-LENTICOR_EXPORT LTArchiveOutcome LTWriteCatalogueContext(const std::string& path, const LTCatalogueContext& context);
+// Why the companion of the archive at `archivePath` must not be written,
+// naming its path: what stands at its place is a symbolic link (whatever it
+// leads to), a directory, a device, a FIFO, or a file that is not a companion
+// file of any format version. Nothing when the name is free or holds an
+// earlier companion file. A program asks before it writes anything.
+LENTICOR_EXPORT std::optional<std::string> LTCatalogueContextPlaceProblem(const std::string& archivePath);
 
-// The context in the file at `path`, or nothing when it is missing, cannot be
-// read or is not a well-formed companion file.
+// Writes `context` as the companion of the archive at `archivePath`
+// (LTCatalogueContextPath), bound to the archive's present bytes: the lens
+// matcher takes it beside exactly that archive and no other. Replaced
+// atomically, as archives are. Statuses: Written, NoPath (no archive path),
+// InvalidText (a name that is not UTF-8 or holds a control character, or a
+// number readers would refuse: one that is not finite, a crop factor or
+// aspect ratio below 0; lensIndex names a lens at fault), WriteFailed (its
+// place refused as by LTCatalogueContextPlaceProblem, the archive unreadable,
+// the file system's refusal). Every status but Written leaves the file at the
+// companion's place as it was.
+LENTICOR_EXPORT LTArchiveOutcome LTWriteCatalogueContextFor(const std::string& archivePath,
+                                                            const LTCatalogueContext& context);
+
+// The context in the file at `path`, whatever archive it was written for, or
+// nothing when it is missing, cannot be read or is not a well-formed
+// companion file of this format version.
 LENTICOR_EXPORT std::optional<LTCatalogueContext> LTReadCatalogueContext(const std::string& path);

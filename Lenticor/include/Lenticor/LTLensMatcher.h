@@ -47,9 +47,11 @@ struct LTMatchResult {
 // Matching is const and may run on several threads at once.
 class LENTICOR_EXPORT LTLensMatcher {
 public:
-    // Nothing when the archive cannot be read. A missing or stale companion
-    // (one whose lenses are not the archive's) is passed over: mounts and
-    // cameras are then unknown and calibrations take their defaults.
+    // Nothing when the archive cannot be read. Without a usable companion
+    // (none, or one that is damaged, of another format version, not a
+    // regular file, or written for another archive: see contextProblem())
+    // mounts and cameras are unknown and calibrations take their defaults. A
+    // FIFO or device at the companion's path is refused, never waited on.
     static std::optional<LTLensMatcher> open(const std::string& archivePath);
 
     LTLensMatcher(LTLensMatcher&&) noexcept;
@@ -60,6 +62,9 @@ public:
 
     // True when a companion file fitting the archive was read.
     bool hasContext() const;
+    // Why the companion file beside the archive was not used, one sentence
+    // naming it; nothing when it was used or when there is none.
+    std::optional<std::string> contextProblem() const;
 
 private:
     struct State;

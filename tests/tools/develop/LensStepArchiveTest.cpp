@@ -9,6 +9,7 @@
 #include "ShellCommand.h"
 
 #include <Common/ScratchDirectory.h>
+#include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLenticor.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,27 @@ TEST(LensStepArchive, ArchivesThatCannotBeUsedAreNamedAndNotApplied) {
                                                       " --out " + shellQuoted((dir.path() / "out").string()) + " --json");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_TRUE(stepNamed(run.document(), "lens")["found"].get<bool>());
+}
+
+// A companion beside a whole archive that cannot be used is named with what
+// is wrong with it, never taken for no companion at all; the lens is still
+// found and applied.
+TEST(LensStepArchive, AnUnusableCompanionIsNamed) {
+    const common::ScratchDirectory dir;
+    const fs::path raw = dir.writeFile("shot.dng", writeDng(shotDng()));
+    const fs::path archive = dir.path() / "lenses.ltarchive";
+    writeLensArchive(archive);
+    const std::string companion = LTCatalogueContextPath(archive.string());
+    writeBytes(companion, {'L', 'T', 'C', 'X', 2, 0, 0, 0, 9, 0, 0, 0});
+
+    const DevelopRun run = runDevelop(dir.path(), shellQuoted(raw.string()) + " --lenses " + shellQuoted(archive.string()) +
+                                                      " --out " + shellQuoted((dir.path() / "out").string()) + " --json");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const json lens = stepNamed(run.document(), "lens");
+    EXPECT_TRUE(lens["found"].get<bool>()) << lens.dump();
+    EXPECT_EQ(lens["cameraNote"], "the archive's companion file is not used: " + companion +
+                                      " is damaged: cut short inside its header: cameras unknown, the lens's "
+                                      "calibration format is assumed");
 }
 
 } // namespace

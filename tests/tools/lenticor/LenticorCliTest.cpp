@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -46,9 +48,10 @@ protected:
         writeLensfunFixture(database);
     }
 
-    ToolRun lenticor(const std::vector<std::string>& arguments) const {
+    // `shellPrefix` runs before the program in the same shell ("ulimit -f 1; ").
+    ToolRun lenticor(const std::vector<std::string>& arguments, const std::string& shellPrefix = "") const {
         const std::filesystem::path errors = directory.path() / "stderr.txt";
-        std::string command = shellQuoted(LENTICOR_CLI_PROGRAM);
+        std::string command = shellPrefix + "exec " + shellQuoted(LENTICOR_CLI_PROGRAM);
         for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
         command += " 2>" + shellQuoted(errors.string());
         const auto result = tests::helpers::runCommand(command);
@@ -165,7 +168,6 @@ TEST_F(LenticorCli, FailuresSayWhatWentWrongOnOneLine) {
          "lenticor import: " + (broken / "broken.xml").string() + ":4:"},
         {{"import", (directory.path() / "nowhere").string(), "-o", archive.string()}, "lenticor import: "},
         {{"import", database.string(), "-o", (missing / "lenses.lca").string()}, "not written: "},
-        {{"score", "a", "b", "--fuzziness", "nan"}, "--fuzziness must be a finite number"},
     };
     const auto archiveBefore = tests::helpers::readFileBytes(archive);
     for (const auto& c : cases) {
@@ -255,7 +257,8 @@ TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
     const std::filesystem::path linkToInput = directory.path() / "link.lca";
     std::filesystem::create_symlink(database / "acme.xml", linkToInput);
     // The companion is an output too: ARCHIVE.context leading to an input.
-    std::filesystem::create_symlink(database / "bolt.xml", directory.path() / "lenses.lca.context");
+    const std::filesystem::path linkedCompanion = directory.path() / "linked.lca";
+    std::filesystem::create_symlink(database / "bolt.xml", directory.path() / "linked.lca.context");
 
     const std::vector<std::uint8_t> acmeBefore = readFileBytes(database / "acme.xml");
     const std::vector<std::uint8_t> boltBefore = readFileBytes(database / "bolt.xml");
@@ -273,8 +276,8 @@ TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
          (database / "acme.xml").string() + " is the same file as the input " + (database / "acme.xml").string()},
         {{"import", database.string(), "-o", linkToInput.string()},
          linkToInput.string() + " is the same file as the input " + (database / "acme.xml").string()},
-        {{"import", database.string(), "-o", archive.string()},
-         archive.string() + ".context is the same file as the input " + (database / "bolt.xml").string()},
+        {{"import", database.string(), "-o", linkedCompanion.string()},
+         linkedCompanion.string() + ".context is the same file as the input " + (database / "bolt.xml").string()},
     };
     for (const auto& c : cases) {
         const ToolRun run = lenticor(c.arguments);
@@ -286,6 +289,51 @@ TEST_F(LenticorCli, ImportRefusesWhatItCannotDoWithoutHarm) {
     EXPECT_EQ(readFileBytes(database / "acme.xml"), acmeBefore);
     EXPECT_EQ(readFileBytes(database / "bolt.xml"), boltBefore);
     EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_FALSE(std::filesystem::exists(linkedCompanion));
+}
+
+// The companion's place is judged before anything is written: only a free
+// name or an earlier companion takes it. Whatever else stands there (the
+// user's files, links to anything, the archive itself) stays as it was, and
+// so does the archive.
+TEST_F(LenticorCli, ImportRefusesACompanionPlaceThatIsNotItsOwn) {
+    importFixture();
+    const std::filesystem::path companion = archive.string() + ".context";
+    const std::filesystem::path raw = directory.path() / "IMG_0001.CR2";
+    writeText(raw, std::string(100000, 'R'));
+    std::filesystem::remove(companion);
+    const std::vector<std::uint8_t> archiveBefore = readFileBytes(archive);
+    const std::vector<std::uint8_t> rawBefore = readFileBytes(raw);
+    const std::string refusal =
+        "; a companion file is written only over a free name or an earlier companion file: nothing written";
+
+    const struct {
+        std::string what;
+        std::function<void()> place;
+        std::string problem;
+    } cases[] = {
+        {"a raw file", [&] { std::filesystem::copy_file(raw, companion); }, " is a file of 100000 bytes that is no companion file"},
+        {"a link to a raw file", [&] { std::filesystem::create_symlink(raw, companion); }, " is a symbolic link"},
+        {"a link to the archive", [&] { std::filesystem::create_symlink(archive, companion); }, " is a symbolic link"},
+        {"a dangling link", [&] { std::filesystem::create_symlink(directory.path() / "gone", companion); },
+         " is a symbolic link"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0); }, " is a FIFO"},
+        {"a directory", [&] { std::filesystem::create_directory(companion); }, " is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(companion);
+        c.place();
+        const auto type = std::filesystem::symlink_status(companion).type();
+        const ToolRun run = lenticor({"import", database.string(), "-o", archive.string()});
+        EXPECT_EQ(run.exitStatus, 1) << c.what;
+        EXPECT_EQ(run.standardOutput, "") << c.what;
+        ASSERT_EQ(run.errorLines.size(), 1u) << c.what;
+        EXPECT_EQ(run.errorLines[0], "lenticor import: " + companion.string() + c.problem + refusal) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status(companion).type(), type) << c.what;
+        EXPECT_EQ(readFileBytes(archive), archiveBefore) << c.what;
+        EXPECT_EQ(readFileBytes(raw), rawBefore) << c.what;
+        EXPECT_EQ(directory.fileNames().size(), 5u) << c.what;  // db, archive, raw, companion, stderr.txt
+    }
 }
 
 TEST_F(LenticorCli, RefusedWriteNamesTheLensAtFault) {
@@ -326,19 +374,32 @@ TEST_F(LenticorCli, ImportWritesTheCompanionBesideTheArchive) {
     EXPECT_EQ(device.at("context"), nullptr);
 }
 
-// A companion that cannot be written fails the import, which says so; the
-// archive, written first, stays.
+// A companion that cannot be written (a full disk: here a file size limit
+// that the archive fits and the companion does not) fails the import, which
+// says so; the archive, written first, stays, and the earlier companion, which
+// describes the archive that was, goes.
 TEST_F(LenticorCli, ImportSaysWhenTheCompanionCannotBeWritten) {
-    std::filesystem::create_directory(directory.path() / "lenses.lca.context");
-    const ToolRun run = lenticor({"import", database.string(), "-o", archive.string()});
+    importFixture();
+    const std::filesystem::path companion = archive.string() + ".context";
+    ASSERT_TRUE(std::filesystem::exists(companion));
+    const std::filesystem::path mounts = directory.path() / "mounts";
+    std::filesystem::create_directory(mounts);
+    std::string manyMounts;
+    for (int i = 0; i < 20; ++i) manyMounts += "        <mount>A Mount Of A Rather Long Name " + std::to_string(i) + "</mount>\n";
+    writeText(mounts / "lens.xml", lensFileWithLine(manyMounts));
+
+    const ToolRun run = lenticor({"import", mounts.string(), "-o", archive.string()}, "trap '' XFSZ; ulimit -f 1; ");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.standardOutput, "");
     ASSERT_EQ(run.errorLines.size(), 1u);
-    EXPECT_EQ(run.errorLines[0].rfind("lenticor import: " + archive.string() + ".context: not written: ", 0), 0u)
+    EXPECT_EQ(run.errorLines[0].rfind("lenticor import: " + companion.string() + ": not written: ", 0), 0u)
         << run.errorLines[0];
-    EXPECT_NE(run.errorLines[0].find("(" + archive.string() + " is written without it)"), std::string::npos)
+    EXPECT_NE(run.errorLines[0].find("(" + archive.string() + " is written without it; the earlier companion is removed)"),
+              std::string::npos)
         << run.errorLines[0];
-    EXPECT_TRUE(LTLenticor(archive.string()).verifyArchive().valid());
+    ASSERT_TRUE(LTLenticor(archive.string()).verifyArchive().valid());
+    EXPECT_EQ(LTLenticor(archive.string()).allMakers(), std::vector<std::string>{"Acme"});
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion)));
 }
 
 TEST_F(LenticorCli, MatchRefusesArgumentsWithStatus2AndArchivesItCannotReadWithStatus1) {
@@ -351,9 +412,9 @@ TEST_F(LenticorCli, MatchRefusesArgumentsWithStatus2AndArchivesItCannotReadWithS
         std::string message;
     } cases[] = {
         {{"match"}, 2, "archive is required"},
-        {{"match", archive.string(), "--focal", "wide"}, 2, "lenticor match: --focal: 'wide' is not a number"},
-        {{"match", archive.string(), "--focal", "-35"}, 2, "lenticor match: --focal: '-35' is a negative number"},
-        {{"match", archive.string(), "--aperture", "f/2.8"}, 2, "lenticor match: --aperture: 'f/2.8' is not a number"},
+        {{"match", archive.string(), "--focal", "wide"}, 2, "lenticor: match: --focal: 'wide' is not a number"},
+        {{"match", archive.string(), "--focal", "-35"}, 2, "lenticor: match: --focal: '-35' is a negative number"},
+        {{"match", archive.string(), "--aperture", "f/2.8"}, 2, "lenticor: match: --aperture: 'f/2.8' is not a number"},
         {{"match", archive.string(), "--aperture", "-1"}, 2, "--aperture: '-1' is a negative number"},
         {{"match", archive.string(), "--focal"}, 2, "--focal"},
         {{"match", archive.string(), "--lens-mount", "EF"}, 2, "--lens-mount"},
@@ -380,7 +441,7 @@ TEST_F(LenticorCli, MatchPrintsTheLensTheCameraAndWhyNot) {
             .standardOutput);
     std::vector<std::string> keys;
     for (const auto& item : printed.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"lens", "confidence", "camera", "reason"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"lens", "confidence", "camera", "reason", "companion"}));
     std::vector<std::string> lensKeys;
     for (const auto& item : printed.at("lens").items()) lensKeys.push_back(item.key());
     EXPECT_EQ(lensKeys, (std::vector<std::string>{"maker", "model", "minFocal", "maxFocal", "minAperture",
@@ -400,6 +461,8 @@ TEST_F(LenticorCli, MatchPrintsTheLensTheCameraAndWhyNot) {
     EXPECT_LE(printed.at("confidence").get<double>(), 1.0);
     EXPECT_EQ(printed.at("camera"), nullptr);  // the fixture knows no cameras
     EXPECT_EQ(printed.at("reason"), nullptr);
+    EXPECT_EQ(json::parse(printed.at("companion").dump()),
+              json({{"path", archive.string() + ".context"}, {"used", true}, {"problem", nullptr}}));
 
     const ToolRun text = lenticor({"match", archive.string(), "--lens-maker", "Acme", "--lens-model",
                                    "Zoom 24-70mm f/2.8", "--focal", "35"});
@@ -422,6 +485,109 @@ TEST_F(LenticorCli, MatchPrintsTheLensTheCameraAndWhyNot) {
     EXPECT_EQ(none.exitStatus, 0);
     EXPECT_EQ(none.standardOutput.rfind("no match: ", 0), 0u) << none.standardOutput;
     EXPECT_NE(none.standardOutput.find("\ncamera: unknown"), std::string::npos) << none.standardOutput;
+}
+
+// A companion the match cannot use is named with what is wrong with it, in
+// both forms; the match goes on without it. A FIFO in its place is not waited on.
+TEST_F(LenticorCli, MatchSaysWhyTheCompanionIsNotUsed) {
+    importFixture();
+    const std::string companion = archive.string() + ".context";
+    std::vector<std::uint8_t> cut = readFileBytes(companion);
+    cut.resize(cut.size() - 1);
+    const std::vector<std::string> shot = {"match", archive.string(), "--lens-model", "Acme Zoom 24-70mm f/2.8"};
+    const struct {
+        std::string what;
+        std::function<void()> make;
+        json problem;  // null: no companion, no problem
+    } cases[] = {
+        {"cut short", [&] { writeText(companion, std::string(cut.begin(), cut.end())); },
+         companion + " is damaged: cut short, grown or changed since it was written"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0); },
+         companion + " is a FIFO, not a regular file"},
+        {"none", [] {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(companion);
+        c.make();
+        std::vector<std::string> jsonArguments = shot;
+        jsonArguments.push_back("--json");
+        const json printed = lenticorJson(jsonArguments);
+        EXPECT_EQ(printed.at("companion"), json({{"path", companion}, {"used", false}, {"problem", c.problem}}))
+            << c.what;
+        EXPECT_EQ(printed.at("lens").at("cropFactor"), nullptr) << c.what;  // known from the companion only
+        const ToolRun text = lenticor(shot);
+        EXPECT_EQ(text.exitStatus, 0) << c.what;
+        const std::string line =
+            c.problem.is_null() ? "companion: none\n" : "companion: not used: " + c.problem.get<std::string>() + "\n";
+        EXPECT_NE(text.standardOutput.find("\n" + line), std::string::npos) << c.what << ": " << text.standardOutput;
+    }
+}
+
+// Names and paths as the user gives them need not be UTF-8: the JSON forms
+// stay JSON, each ill-formed byte replaced by U+FFFD.
+TEST_F(LenticorCli, JsonOutputReplacesBytesThatAreNotUtf8) {
+    const std::string replacement = "\xef\xbf\xbd";
+    const std::filesystem::path oddDatabase = directory.path() / "db\xff";
+    std::filesystem::create_directory(oddDatabase);
+    writeLensfunFixture(oddDatabase);
+    const std::filesystem::path oddArchive = directory.path() / "lenses\xc3.lca";
+
+    const json imported = lenticorJson({"import", oddDatabase.string(), "-o", oddArchive.string(), "--json"});
+    EXPECT_EQ(imported.at("directory"), (directory.path() / ("db" + replacement)).string());
+    EXPECT_EQ(imported.at("archive"), (directory.path() / ("lenses" + replacement + ".lca")).string());
+    EXPECT_EQ(imported.at("context"), (directory.path() / ("lenses" + replacement + ".lca.context")).string());
+
+    // The reason for no lens quotes the name given.
+    const json matched =
+        lenticorJson({"match", "--json", oddArchive.string(), "--lens-model", "Nothing \xfe Like It 600mm f/11"});
+    EXPECT_NE(matched.at("reason").get<std::string>().find("Nothing " + replacement + " Like It"), std::string::npos)
+        << matched.dump();
+    EXPECT_EQ(matched.at("companion").at("path"),
+              (directory.path() / ("lenses" + replacement + ".lca.context")).string());
+
+    const json scored = lenticorJson({"score", "caf\xe9", "\x80x", "--json"});
+    EXPECT_EQ(scored.at("candidate"), "caf" + replacement);
+    EXPECT_EQ(scored.at("query"), replacement + "x");
+    EXPECT_EQ(scored.at("score"), LTFuzzyString::scoringString("caf\xe9", "\x80x"));
+}
+
+// Every command line the program cannot take: one line "lenticor: ..." on
+// stderr, nothing on stdout, status 2. Help is no error.
+TEST_F(LenticorCli, ArgumentErrorsAreOneLineWithStatus2) {
+    const std::string subcommands = "import, makers, lenses, find, score or match";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {{}, "lenticor: a subcommand is required: " + subcommands},
+        {{"bogus"}, "lenticor: unknown subcommand bogus (the subcommands are " + subcommands + ")"},
+        {{"--bogus"}, "lenticor: unknown option --bogus before the subcommand (one of " + subcommands + ")"},
+        {{"import"}, "lenticor: import: --output is required"},
+        {{"import", "-o"}, "lenticor: import: "},
+        {{"makers"}, "lenticor: makers: archive is required"},
+        {{"makers", "a", "b"}, "lenticor: makers: "},
+        {{"lenses", "a"}, "lenticor: lenses: maker is required"},
+        {{"find", "a", "b"}, "lenticor: find: model is required"},
+        {{"find", "a", "b", "c", "--jsn"}, "lenticor: find: "},
+        {{"score", "a"}, "lenticor: score: query is required"},
+        {{"score", "a", "b", "--options", "x"}, "lenticor: score: "},
+        {{"score", "a", "b", "--fuzziness", "nan"}, "lenticor: score: --fuzziness must be a finite number"},
+        {{"match", "a", "--focal", "wide"}, "lenticor: match: --focal: 'wide' is not a number"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lenticor(c.arguments);
+        const std::string what = c.line;
+        EXPECT_EQ(run.exitStatus, 2) << what;
+        EXPECT_EQ(run.standardOutput, "") << what;
+        ASSERT_EQ(run.errorLines.size(), 1u) << what;
+        EXPECT_EQ(run.errorLines[0].rfind(c.line, 0), 0u) << run.errorLines[0];
+    }
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"find", "--help"}}) {
+        const ToolRun run = lenticor(help);
+        EXPECT_EQ(run.exitStatus, 0) << help.front();
+        EXPECT_NE(run.standardOutput.find("Usage:"), std::string::npos) << help.front();
+        EXPECT_TRUE(run.errorLines.empty()) << help.front();
+    }
 }
 
 // On the archive the build makes of lensfun's installed database, with
