@@ -28,8 +28,9 @@ namespace {
 
 // The document is parsed without decoding references: names and numbers
 // decode their own (XmlText.h), so that a reference to U+0000 cannot cut a
-// name short unseen.
-constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_escapes;
+// name short unseen. The document type declaration is kept as a node, so that
+// entity declarations can be found and refused.
+constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype;
 
 // <focal value=.../> or <focal min=... max=.../>; a lone min is a prime, while
 // a lone smallest f-number says nothing of the biggest (left 0, unknown).
@@ -190,6 +191,22 @@ struct ParsedFile {
     }
 };
 
+// The references of declared entities would be stored as written, never
+// expanded (nor should a database make the import expand them), so a document
+// that declares any is refused at the first declaration.
+std::optional<ImportFailure> entityDeclaration(const ParsedFile& parsed, std::string_view text) {
+    constexpr std::string_view kDeclaration = "<!ENTITY";
+    for (const pugi::xml_node node : parsed.document.children()) {
+        if (node.type() != pugi::node_doctype || std::string_view(node.value()).find(kDeclaration) == std::string_view::npos)
+            continue;
+        const std::size_t at = text.find(kDeclaration, static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())));
+        return ImportFailure{parsed.placeOf(at == std::string_view::npos ? node.offset_debug() : static_cast<std::ptrdiff_t>(at)),
+                             "the document declares an entity (<!ENTITY ...>), whose references the import does not "
+                             "expand: refused"};
+    }
+    return std::nullopt;
+}
+
 std::optional<ImportFailure> parseFile(const std::filesystem::path& file, ParsedFile& parsed) {
     std::string text;
     if (auto problem = readWholeFile(file, text)) return ImportFailure{{file}, "cannot read: " + *problem};
@@ -198,6 +215,7 @@ std::optional<ImportFailure> parseFile(const std::filesystem::path& file, Parsed
     const pugi::xml_parse_result result = parsed.document.load_buffer(text.data(), text.size(), kParseOptions);
     if (!result)
         return ImportFailure{parsed.placeOf(result.offset), std::string("malformed XML: ") + result.description()};
+    if (auto declared = entityDeclaration(parsed, text)) return declared;
     parsed.root = parsed.document.document_element();
     if (std::string_view(parsed.root.name()) != "lensdatabase")
         return ImportFailure{parsed.placeOf(parsed.root.offset_debug()),

@@ -133,6 +133,42 @@ TEST_F(LensfunImport, MalformedXmlFailsTheWholeImportWithFileAndLine) {
     EXPECT_TRUE(result.database.lenses.empty());
 }
 
+// An entity's references would reach the archive as written ("&g;" for a
+// maker), so a document that declares one is refused at the declaration,
+// whether the names use it or not. A document type without entities is read.
+TEST_F(LensfunImport, DocumentsDeclaringEntitiesAreRefusedAtTheDeclaration) {
+    const std::string lens = "<lensdatabase>\n  <lens>\n    <maker>&g;</maker>\n    <model>&g; 35mm f/2</model>\n"
+                             "  </lens>\n</lensdatabase>\n";
+    const struct {
+        std::string what;
+        std::string prologue;
+        std::size_t line, column;  // of the refusal; 0: read
+    } cases[] = {
+        {"an internal entity", "<!DOCTYPE x [<!ENTITY g \"GGG\">]>\n", 1, 14},
+        {"on a later line", "<?xml version=\"1.0\"?>\n<!DOCTYPE lensdatabase [\n  <!ELEMENT lensdatabase ANY>\n"
+                            "  <!ENTITY g \"GGG\">\n]>\n", 4, 3},
+        {"a parameter entity", "<!DOCTYPE x [<!ENTITY % p \"\">]>\n", 1, 14},
+        {"no entities", "<!DOCTYPE lensdatabase>\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ScratchDirectory database;
+        writeText(database.path() / "lens.xml", c.prologue + (c.line ? lens : lensFileWithLine("")));
+        const ImportResult result = importLensfunDirectory(database.path());
+        if (c.line == 0) {
+            EXPECT_FALSE(result.failure) << c.what << ": " << result.failure->text();
+            EXPECT_EQ(result.database.lenses.size(), 1u) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(result.failure.has_value()) << c.what;
+        EXPECT_EQ(result.failure->text(), (database.path() / "lens.xml").string() + ":" + std::to_string(c.line) + ":" +
+                                              std::to_string(c.column) +
+                                              ": the document declares an entity (<!ENTITY ...>), whose references "
+                                              "the import does not expand: refused")
+            << c.what;
+        EXPECT_TRUE(result.database.lenses.empty()) << c.what;
+    }
+}
+
 TEST_F(LensfunImport, LensesThatCannotBeConvertedAreReportedAtTheirElement) {
     const struct {
         std::string line;
