@@ -5,13 +5,16 @@
 #include <Common/OutputClash.h>
 #include <Common/RawKinds.h>
 
+#include "BalanceBounds.h"
 #include "LensStep.h"
 #include "OutputDirectory.h"
 #include "PreviewStep.h"
 #include "RenderStep.h"
+#include "StagedOutputs.h"
 #include "UnpackStep.h"
 
 #include <Dravik/DVKRawDevelop.h>
+#include <Lenticor/LTCatalogueContext.h>
 #include <Render/AutomaticWhiteBalance.h>
 
 #include <cmath>
@@ -49,9 +52,10 @@ std::string whyNotOpened(const std::string& raw) {
     return raw + ": not a raw file the decoder can open";
 }
 
-// The road writes these; none may be one of its inputs.
+// The road writes these; none may be one of its inputs, the lens archive's
+// companion (which the matcher reads) included.
 std::optional<std::string> outputOverInput(const RoadOptions& options, const fs::path& outDirectory) {
-    const std::string inputs[] = {options.raw, options.lensArchive};
+    const std::string inputs[] = {options.raw, options.lensArchive, LTCatalogueContextPath(options.lensArchive)};
     for (const fs::path& output : {outDirectory / kPreviewName, outDirectory / kCompanionName, outDirectory / kRenderingName})
         if (auto clash = common::outputClashProblem(output.string(), inputs)) return *clash + ": not written over";
     return std::nullopt;
@@ -64,6 +68,9 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     if (const auto problem = prepareOutputDirectory(outDirectory))
         return report.fail("output", options.outDirectory + ": " + *problem, kOutputUnwritable);
     if (const auto clash = outputOverInput(options, outDirectory)) return report.fail("output", *clash, kOutputUnwritable);
+    // Nothing lands in OUT before every output is written.
+    StagedOutputs outputs(outDirectory);
+    if (outputs.problem()) return report.fail("output", options.outDirectory + ": " + *outputs.problem(), kOutputUnwritable);
 
     DVKRawDevelop develop;
     report.step("develop object", {{"lowestTemperature", shortestDecimal(develop.lowestTemperature())},
@@ -107,17 +114,22 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     const float temperature = chosen ? *options.temperature : balanceTemperature[0];
     const float tint = chosen ? *options.tint : balanceTemperature[1];
     const simd_float4 multipliers = develop.whiteBalanceMultiplierFromKelvinTemperature(temperature, tint);
+    // What the conversion used, which is not what was asked beyond the bounds.
+    const BalanceUsed used = balanceWithinBounds(develop, temperature, tint);
     if (chosen && !usable(multipliers))
         return report.fail("white balance",
-                           "the camera matrices give no usable multipliers for " + number(temperature) + " K, tint " +
-                               number(tint) + " (" + plainText(lanes(multipliers)) + ")",
+                           "the camera matrices give no usable multipliers for " + number(used.temperature) + " K, tint " +
+                               number(used.tint) + (used.clamped ? " (" + *used.clamped + ")" : std::string()) + " (" +
+                               plainText(lanes(multipliers)) + ")",
                            kNoMultipliers);
-    report.step("multipliers", {{"source", chosen ? "chosen" : balanceSource},
-                                {"temperature", shortestDecimal(temperature)},
-                                {"tint", shortestDecimal(tint)},
-                                {"multipliers", lanes(multipliers)}});
+    ordered_json multiplierFields = {{"source", chosen ? "chosen" : balanceSource},
+                                     {"temperature", shortestDecimal(used.temperature)},
+                                     {"tint", shortestDecimal(used.tint)}};
+    if (used.clamped) multiplierFields["clamped"] = *used.clamped;
+    multiplierFields["multipliers"] = lanes(multipliers);
+    report.step("multipliers", multiplierFields);
 
-    const PreviewResult preview = writePreview(develop, outDirectory);
+    const PreviewResult preview = writePreview(develop, outputs);
     if (preview.failure) return report.fail("preview", *preview.failure, kOutputUnwritable);
     report.step("preview", preview.fields);
 
@@ -137,11 +149,17 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.cameraCropFactor = lens.cameraCropFactor;
     render.focal = lens.focal;
     render.aperture = lens.aperture;
-    render.pngPath = (outDirectory / kRenderingName).string();
+    render.pngPath = outputs.staged(kRenderingName);
     render.threads = options.threads;
     render.compression = options.compression;
-    const RenderResult rendered = renderReference(render);
-    if (!rendered.ok) return report.fail("rendering", rendered.error, kRenderingFailed);
+    // A PNG that cannot take its place is known before the rendering.
+    if (const auto problem = outputs.claim(kRenderingName, {}))
+        return report.fail("rendering", *problem, kRenderingFailed);
+    RenderResult rendered = renderReference(render);
+    if (!rendered.ok) return report.fail("rendering", outputs.asOutput(rendered.error), kRenderingFailed);
+    if (const auto problem = outputs.take(kRenderingName)) return report.fail("rendering", *problem, kRenderingFailed);
+    rendered.fields["png"] = outputs.final(kRenderingName);
+    if (const auto problem = outputs.commit()) return report.fail("output", *problem, kOutputUnwritable);
     report.step("rendering", rendered.fields);
 
     develop.cleanup();

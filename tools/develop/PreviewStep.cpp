@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace develop_road {
 
 namespace fs = std::filesystem;
@@ -35,19 +37,41 @@ std::string previewKind(const fs::path& path) {
     return "other";
 }
 
-ordered_json companionFields(const DVKPreviewOutcome& outcome) {
-    const fs::path companion = outcome.companionPath;
+// Why the companion must not take `path`, or nothing when it is free or an
+// earlier companion: never through a symbolic link, never over anything but
+// a file of a companion's 4 bytes.
+std::optional<std::string> companionPlaceProblem(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;  // free, or the writer says why not
+    if (S_ISLNK(info.st_mode)) return path + " is a symbolic link: a companion is never written through one";
+    if (S_ISREG(info.st_mode) && info.st_size == 4) return std::nullopt;
+    if (S_ISREG(info.st_mode))
+        return path + " is a file of " + std::to_string(info.st_size) + " bytes, not an earlier companion of 4";
+    if (S_ISDIR(info.st_mode)) return path + " is a directory";
+    return path + " is not a regular file";
+}
+
+// The staged companion taken as OUT/preview, or why it is left out.
+ordered_json companionFields(const DVKPreviewOutcome& outcome, StagedOutputs& outputs) {
+    const std::string companion = outputs.final(kCompanionName);
     switch (outcome.companion) {
     case DVKCompanionStatus::Written: {
+        constexpr common::AtomicFileOptions kCompanionWrite{.syncToDisk = false, .writeThroughDevices = false};
+        std::optional<std::string> skipped = companionPlaceProblem(companion);
+        if (!skipped) skipped = outputs.claim(kCompanionName, kCompanionWrite);
+        const std::string staged = outputs.staged(kCompanionName);
         std::error_code error;
-        const auto orientation = readCompanion(companion);
-        return {{"path", companion.string()},
-                {"bytes", fs::file_size(companion, error)},
+        const auto bytes = fs::file_size(staged, error);
+        const auto orientation = readCompanion(staged);
+        if (!skipped) skipped = outputs.take(kCompanionName);
+        if (skipped) return {{"path", companion}, {"skipped", *skipped}};
+        return {{"path", companion},
+                {"bytes", bytes},
                 {"orientation", orientation ? ordered_json(*orientation) : ordered_json()}};
     }
     case DVKCompanionStatus::Skipped:
     case DVKCompanionStatus::WriteFailed:
-        return {{"path", companion.string()}, {"skipped", outcome.companionMessage}};
+        return {{"path", companion}, {"skipped", outputs.asOutput(outcome.companionMessage)}};
     case DVKCompanionStatus::NotWritten:
         break;
     }
@@ -56,9 +80,9 @@ ordered_json companionFields(const DVKPreviewOutcome& outcome) {
 
 } // namespace
 
-PreviewResult writePreview(DVKRawDevelop& develop, const fs::path& outDirectory) {
-    const fs::path preview = outDirectory / kPreviewName;
-    const DVKPreviewOutcome outcome = develop.saveEmbeddedJPEGWithOutcome(preview.string());
+PreviewResult writePreview(DVKRawDevelop& develop, StagedOutputs& outputs) {
+    const std::string preview = outputs.staged(kPreviewName);
+    const DVKPreviewOutcome outcome = develop.saveEmbeddedJPEGWithOutcome(preview);
 
     PreviewResult result;
     ordered_json& fields = result.fields;
@@ -71,18 +95,24 @@ PreviewResult writePreview(DVKRawDevelop& develop, const fs::path& outDirectory)
         return result;
     case DVKPreviewStatus::UnwritableKind:
         fields["written"] = false;
-        fields["note"] = outcome.message;
+        fields["note"] = outputs.asOutput(outcome.message);
         return result;
     default:
-        result.failure = outcome.message;
+        result.failure = outputs.asOutput(outcome.message);
         return result;
     }
+    // The same rules as any preview written in place: never through a link
+    // to nothing, never into a device or FIFO.
+    constexpr common::AtomicFileOptions kPreviewWrite{.syncToDisk = false, .writeThroughDevices = false};
     fields["written"] = true;
-    fields["path"] = preview.string();
+    fields["path"] = outputs.final(kPreviewName);
     fields["kind"] = previewKind(preview);
     std::error_code error;
     fields["bytes"] = fs::file_size(preview, error);
-    fields["companion"] = companionFields(outcome);
+    result.failure = outputs.claim(kPreviewName, kPreviewWrite);
+    if (!result.failure) result.failure = outputs.take(kPreviewName);
+    if (result.failure) return result;
+    fields["companion"] = companionFields(outcome, outputs);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StagedOutputs.h"
+
 #include <Dravik/DVKRawDevelop.h>
 
 #include <nlohmann/json.hpp>
@@ -17,10 +19,11 @@ struct PreviewResult {
     std::optional<std::string> failure;
 };
 
-// Writes the embedded preview to OUT/preview.jpg and its orientation companion
-// to OUT/preview through the develop object, and reports what was written or
-// why not: a raw file without a preview, a companion left alone, or a write
-// that failed.
-PreviewResult writePreview(DVKRawDevelop& develop, const std::filesystem::path& outDirectory);
+// Writes the embedded preview and its orientation companion through the
+// develop object into `outputs`, to become OUT/preview.jpg and OUT/preview
+// when the road's outputs are committed, and reports what was written or why
+// not: a raw file without a preview, a companion left alone, or a write that
+// failed (naming the output).
+PreviewResult writePreview(DVKRawDevelop& develop, StagedOutputs& outputs);
 
 } // namespace develop_road

@@ -10,6 +10,7 @@
 
 #include <Common/NumberParsing.h>
 #include <Common/PrintableText.h>
+#include <ProgramArguments.h>
 
 #include <CLI/CLI.hpp>
 
@@ -22,10 +23,7 @@ namespace {
 
 using namespace develop_road;
 
-int wrongArgument(const std::string& message) {
-    std::cerr << "develop: " << common::printableText(message) << '\n';
-    return kWrongArguments;
-}
+int wrongArgument(const std::string& message) { return program_arguments::refuse("develop", message); }
 
 // The chosen white balance, read the way every program reads numbers: the
 // temperature a positive float, the tint a finite one.
@@ -60,9 +58,8 @@ int run(int argc, char** argv) {
         app.add_option("--tint", tint, "Tint for the multipliers (1: none, higher: greener)")->type_name("t");
     temperatureOption->needs(tintOption);
     tintOption->needs(temperatureOption);
-    app.add_option("--threads", options.threads, "Threads to render on (default: one per core)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 4096u));
+    std::optional<std::string> threads;
+    app.add_option("--threads", threads, "Threads to render on, 1 to 4096 (default: one per core)")->type_name("N");
     std::string compression = "none";
     app.add_option("--png-compression", compression,
                    "none: the pixels as they are, fastest; fast: Sub filter and Huffman coding, about half the size")
@@ -73,10 +70,14 @@ int run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? 0 : kWrongArguments;
+        return program_arguments::answerParseError("develop", app, error);
     }
     if (const auto status = readWhiteBalance(temperature, tint, options)) return *status;
+    if (threads) {
+        const auto count = program_arguments::parseCount(*threads, 1, 4096);
+        if (!count.value) return wrongArgument("--threads: " + count.problem);
+        options.threads = *count.value;
+    }
     options.compression = compression == "fast" ? render::PngCompression::fast : render::PngCompression::none;
 
     RoadReport report(std::cout, std::cerr, options.json);

@@ -10,6 +10,7 @@
 #include <Platform/WidgetHost.h>
 
 #include <CLI/CLI.hpp>
+#include <ProgramArguments.h>
 
 #include <charconv>
 #include <cmath>
@@ -141,11 +142,8 @@ int main(int argc, char** argv) {
     app.add_option("--tap", options.taps, "Tap at X,Y (points from the widget's top-left corner)");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::Success& help) {
-        return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "glancepad: " << printableText(error.what()) << '\n';
-        return kBadArguments;
+        return program_arguments::answerParseError("glancepad", app, error);
     }
     try {
         return run(options);

@@ -22,6 +22,7 @@
 #include <Sharebridge/ActionViewController.h>
 
 #include <CLI/CLI.hpp>
+#include <ProgramArguments.h>
 
 #include <chrono>
 #include <exception>
@@ -215,11 +216,8 @@ int main(int argc, char** argv) {
     app.add_flag("--refuse-open", options.refuseOpen, "The system refuses to open the link");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::Success& help) {
-        return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "sharebridge: " << printableText(error.what()) << '\n';
-        return kBadArguments;
+        return program_arguments::answerParseError("sharebridge", app, error);
     }
     try {
         if (const auto problem = argumentProblem(options)) {

@@ -32,6 +32,8 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
     const std::string directory = shellQuoted(dir.path().string());
     const std::string blocked = shellQuoted(dir.writeFile("file", std::vector<std::uint8_t>{'x'}).string() + "/out");
     const std::string out = " --out " + shellQuoted((dir.path() / "out").string());
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+    const std::string dangling = shellQuoted((dir.path() / "dangling").string());
 
     const struct {
         std::string arguments;
@@ -43,6 +45,10 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
                                ": not a raw file the decoder can open"},
         {directory + out, 3, "not a regular file"},
         {shot + " --out " + blocked, 5, "develop: output: "},
+        {shot + " --out " + dangling, 5,
+         "develop: output: " + (dir.path() / "dangling").string() +
+             ": cannot create the directory: it is a symbolic link to " + (dir.path() / "nowhere").string() +
+             ", which does not exist"},
         {plain + out + " --temperature 5000 --tint 1", 6, "develop: white balance: "},
         // Multipliers the rendering cannot apply are the chosen white balance's failure.
         {shot + out + " --temperature 1000 --tint -5", 6, "develop: white balance: "},
@@ -56,16 +62,21 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
         {shot + out + " --temperature 1e-50 --tint 1", 2, "develop: --temperature: '1e-50' is too close to 0"},
         {shot + out + " --temperature 5000 --tint 1e39", 2, "develop: --tint: '1e39' is too large"},
         {shot + out + " --temperature 5000 --tint warm", 2, "develop: --tint: 'warm' is not a number"},
-        {shot + out + " --colour red", 2, "--colour"},
+        {shot + out + " --colour red", 2, "develop: no such option: --colour"},
+        {shot + out + " --bogus", 2, "develop: no such option: --bogus"},
+        {shot + out + " " + shot, 2, "develop: one argument too many: "},
+        {shot + out + " --threads abc", 2, "develop: --threads: 'abc' is not a count (a whole number from 1 to 4096)"},
+        {shot + out + " --threads 0", 2, "develop: --threads: '0' is not from 1 to 4096"},
+        {shot + out + " --threads 99999999999999999999", 2, "is not from 1 to 4096"},
+        {shot + out + " --png-compression best", 2, "develop: --png-compression: "},
     };
     for (const auto& c : cases) {
         const DevelopRun run = runDevelop(dir.path(), c.arguments);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.arguments << "\n" << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.arguments << "\n" << run.errors;
         EXPECT_LT(run.errors.size(), 400u) << "no number spelled out in full: " << run.errors;
-        if (c.exitStatus != 2 || c.message.rfind("develop: ", 0) == 0) {
-            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-        }
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.errors.rfind("develop: ", 0), 0u) << run.errors;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "out" / "developed.png"));
 }

@@ -39,6 +39,7 @@ protected:
     }
 
     fs::path archive() const { return dir_.path() / "lenses.ltarchive"; }
+    fs::path companion() const { return dir_.path() / "lenses.ltarchive.context"; }
     fs::path out() const { return dir_.path() / "out"; }
 
     DevelopRun develop(const fs::path& raw, const std::string& more = "", const std::string& prefix = "") const {
@@ -56,8 +57,9 @@ protected:
     ScratchDirectory dir_;
 };
 
-// The raw file or the lens archive standing at one of the road's outputs,
-// under that name or through a link: refused before any step, nothing written.
+// The raw file, the lens archive or its companion standing at one of the
+// road's outputs, under that name or through a link: refused before any step,
+// nothing written.
 TEST_F(RoadFiles, NeverWritesOverItsOwnInputs) {
     const Bytes shot = writeDng(shotDng());
     struct Case {
@@ -91,6 +93,19 @@ TEST_F(RoadFiles, NeverWritesOverItsOwnInputs) {
              return dir_.writeFile("shot.dng", shot);
          },
          "developed.png"},
+        // The archive's companion is read with it: an input like the archive.
+        {"archive's companion linked from developed.png",
+         [&] {
+             fs::create_symlink(companion(), out() / "developed.png");
+             return dir_.writeFile("shot.dng", shot);
+         },
+         "developed.png"},
+        {"archive's companion linked from preview.jpg",
+         [&] {
+             fs::create_symlink(companion(), out() / "preview.jpg");
+             return dir_.writeFile("shot.dng", shot);
+         },
+         "preview.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +116,8 @@ TEST_F(RoadFiles, NeverWritesOverItsOwnInputs) {
             fs::remove(archive());
             writeLensArchive(archive());
         }
+        if (!fs::exists(companion())) dir_.writeFile("lenses.ltarchive.context", Bytes{'c', 't', 'x'});
+        const Bytes companionBefore = readFileBytes(companion());
         const Bytes archiveBefore = readFileBytes(archive());
         const fs::path raw = c.place();
         std::vector<Bytes> before;
@@ -118,6 +135,7 @@ TEST_F(RoadFiles, NeverWritesOverItsOwnInputs) {
         for (const auto& entry : fs::directory_iterator(out())) after.push_back(readFileBytes(entry.path()));
         EXPECT_EQ(after, before);
         EXPECT_EQ(readFileBytes(archive()), archiveBefore);
+        EXPECT_EQ(readFileBytes(companion()), companionBefore);
     }
 }
 

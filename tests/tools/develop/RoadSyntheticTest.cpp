@@ -172,6 +172,46 @@ TEST_F(Road, ChosenTemperatureAndTintGiveTheDevelopObjectsMultipliers) {
     }
 }
 
+// A temperature or tint beyond the develop object's bounds is converted at
+// the bound: the step shows the value used and says that it was held there.
+TEST_F(Road, ValuesBeyondTheBoundsAreShownAsTheValuesUsed) {
+    const fs::path shot = write("shot.dng", shotDng());
+    const fs::path linear = write("linear.dng", linearRgbDng());
+    const struct {
+        fs::path raw;
+        float temperature, tint;
+        float usedTemperature, usedTint;
+        std::string clamped;
+    } cases[] = {
+        {shot, 1, 1, 3200, 1, "temperature 1 K held to the develop object's lowest, 3200 K"},
+        {shot, 20000, 1.1f, 12000, 1.1f, "temperature 20000 K held to the develop object's highest, 12000 K"},
+        // The spectral model takes any tint; the display model of four-channel data holds it too.
+        {shot, 5000, 1.6f, 5000, 1.6f, ""},
+        {linear, 1, 3, 3200, 1.5f,
+         "temperature 1 K held to the develop object's lowest, 3200 K; tint 3 held to the develop object's highest, 1.5"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.raw.filename().string() + " " + std::to_string(c.temperature) + " K, tint " +
+                                  std::to_string(c.tint);
+        const std::string chosen = " --temperature " + std::to_string(c.temperature) + " --tint " + std::to_string(c.tint);
+        const DevelopRun run = develop(c.raw, "--json" + chosen);
+        ASSERT_EQ(run.exitStatus, 0) << label << ": " << run.errors;
+        const json multipliers = stepNamed(run.document(), "multipliers");
+        EXPECT_EQ(asFloat(multipliers["temperature"]), c.usedTemperature) << label;
+        EXPECT_EQ(asFloat(multipliers["tint"]), c.usedTint) << label;
+        EXPECT_EQ(multipliers.value("clamped", ""), c.clamped) << label;
+        // What the bound converts to is what the value given converted to.
+        const OwnReading own(c.raw);
+        EXPECT_EQ(floats(multipliers["multipliers"]),
+                  lanes(own.develop.whiteBalanceMultiplierFromKelvinTemperature(c.usedTemperature, c.usedTint)))
+            << label;
+        if (!c.clamped.empty()) {
+            const DevelopRun text = develop(c.raw, chosen);
+            EXPECT_NE(text.output.find("    clamped: " + c.clamped + "\n"), std::string::npos) << text.output;
+        }
+    }
+}
+
 // Shots below, on and above the calibrated focal lengths (12 to 40 mm of a
 // 10-50 mm lens), and between them, where the rendering's spline takes two
 // on each side.

@@ -248,4 +248,25 @@ TEST(SharebridgeTool, AFailedSnapshotKeepsTheOldFileAndSaysWhy) {
     }
 }
 
+// The parser's refusals in one line of our own words; help on standard output.
+TEST(SharebridgeTool, ArgumentErrorsSayWhatIsWrongAndHelpSucceeds) {
+    const struct {
+        std::string arguments;
+        std::string start;  // of everything on the error stream
+    } cases[] = {
+        {"--bogus", "sharebridge: no such option: --bogus\n"},
+        {"--bogus --colour red", "sharebridge: no such options: "},
+        {"--tap", "sharebridge: --tap: a value is missing\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runCommand(program(c.arguments) + " 2>&1 >/dev/null");
+        EXPECT_EQ(result.exitStatus, 2) << c.arguments;
+        EXPECT_EQ(result.standardOutput.rfind(c.start, 0), 0u) << c.arguments << ": " << result.standardOutput;
+        EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 1) << result.standardOutput;
+    }
+    const auto help = runCommand(program("--help") + " 2>/dev/null");
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.standardOutput.find("Usage"), std::string::npos) << help.standardOutput;
+}
+
 } // namespace
