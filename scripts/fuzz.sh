@@ -42,12 +42,12 @@ for target in "${targets[@]}"; do
 
   # Raw files are capped at 10 MB; the text formats stay small.
   max_len=65536
-  [ "$target" = raw_develop ] && max_len=10485760
+  case $target in raw_*) max_len=10485760 ;; esac
 
   echo "fuzz.sh: $target for ${seconds}s (log: $log)"
   if "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=25 -rss_limit_mb=4096 \
        -artifact_prefix="$artifacts/" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1; then
-    grep -E '^stat::(number_of_executed_units|new_units_added):' "$log" | sed 's/^/  /'
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added):' "$log" | sed 's/^/  /'
   else
     status=1
     echo "fuzz.sh: $target FAILED; inputs kept in $artifacts:" >&2
