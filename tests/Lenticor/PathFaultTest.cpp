@@ -60,6 +60,26 @@ TEST_F(PathFaults, UnreadableArchiveIsRefusedByEveryQuery) {
     EXPECT_EQ(status, 0);
 }
 
+// A companion the matcher may not read is passed over with the system's
+// reason, never taken for no companion at all.
+TEST_F(PathFaults, UnreadableCompanionIsNamed) {
+    ASSERT_TRUE(LTWriteCatalogueContextFor(archive, {{{"Acme", "Zoom 24-70mm", {"Acme X"}, 1, 1.5f, 0, 0, ""}}, {}, {}})
+                    .written());
+    const std::string companion = LTCatalogueContextPath(archive);
+    ASSERT_EQ(::chmod(companion.c_str(), 0), 0);
+
+    const int status = runUnprivileged([&] {
+        ChildChecks check;
+        const auto matcher = LTLensMatcher::open(archive);
+        check.expect(matcher.has_value(), "the archive opens");
+        check.expect(matcher && !matcher->hasContext(), "the companion is not used");
+        check.expect(matcher && matcher->contextProblem() == companion + " cannot be read: Permission denied",
+                     "the companion's problem is named");
+        return check.passed();
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(PathFaults, WriterLeavesAnUnwritableDirectoryAsItWas) {
     const fs::path locked = at("locked");
     fs::create_directory(locked);
