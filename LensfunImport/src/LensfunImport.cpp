@@ -197,10 +197,12 @@ struct ParsedFile {
 std::optional<ImportFailure> entityDeclaration(const ParsedFile& parsed, std::string_view text) {
     constexpr std::string_view kDeclaration = "<!ENTITY";
     for (const pugi::xml_node node : parsed.document.children()) {
-        if (node.type() != pugi::node_doctype || std::string_view(node.value()).find(kDeclaration) == std::string_view::npos)
+        if (node.type() != pugi::node_doctype ||
+            std::string_view(node.value()).find(kDeclaration) == std::string_view::npos)
             continue;
-        const std::size_t at = text.find(kDeclaration, static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())));
-        return ImportFailure{parsed.placeOf(at == std::string_view::npos ? node.offset_debug() : static_cast<std::ptrdiff_t>(at)),
+        const std::ptrdiff_t doctype = node.offset_debug();
+        const std::size_t at = text.find(kDeclaration, static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, doctype)));
+        return ImportFailure{parsed.placeOf(at == std::string_view::npos ? doctype : static_cast<std::ptrdiff_t>(at)),
                              "the document declares an entity (<!ENTITY ...>), whose references the import does not "
                              "expand: refused"};
     }

@@ -484,9 +484,9 @@ LTArchiveOutcome LTWriteCatalogueContextFor(const std::string& archivePath, cons
             return {LTArchiveStatus::WriteFailed,
                     "the archive " + archivePath + " " + archive.problem + ": its companion cannot be bound to it",
                     std::nullopt};
+        const auto binding = lenticor::detail::bindingOfArchiveFile(*archive.bytes);
         std::vector<std::uint8_t> bytes;
-        LTArchiveOutcome outcome =
-            lenticor::detail::encodeCatalogueContext(context, lenticor::detail::bindingOfArchiveFile(*archive.bytes), bytes);
+        LTArchiveOutcome outcome = lenticor::detail::encodeCatalogueContext(context, binding, bytes);
         if (!outcome.written()) return outcome;
         std::string error;
         if (!common::replaceFileAtomically(path, bytes, error))

@@ -41,7 +41,8 @@ WholeFile readWholeRegularFile(const std::string& path, std::uint64_t largest) {
             none.missing = true;
             return none;
         }
-        if (input.errorNumber != 0) return failed("cannot be read: " + std::system_category().message(input.errorNumber));
+        if (input.errorNumber != 0)
+            return failed("cannot be read: " + std::system_category().message(input.errorNumber));
         return failed(typeProblem(input.type));
     }
     if (input.size > largest)

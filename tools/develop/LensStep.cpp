@@ -94,12 +94,14 @@ LensLookup lookUpLens(const DVKRawDevelop& develop, const std::string& archivePa
     } else {
         fields["camera"] = nullptr;
         const auto companionProblem = matcher->contextProblem();
-        fields["cameraNote"] =
-            matcher->hasContext() ? "the catalogue does not know the camera: the lens's calibration format is assumed"
-            : companionProblem    ? "the archive's companion file is not used: " + common::printableText(*companionProblem) +
-                                     ": cameras unknown, the lens's calibration format is assumed"
-                                  : "the archive has no companion file: cameras unknown, the lens's calibration "
-                                    "format is assumed";
+        const char* assumed = "cameras unknown, the lens's calibration format is assumed";
+        if (matcher->hasContext())
+            fields["cameraNote"] = "the catalogue does not know the camera: the lens's calibration format is assumed";
+        else if (companionProblem)
+            fields["cameraNote"] = "the archive's companion file is not used: " +
+                                   common::printableText(*companionProblem) + ": " + assumed;
+        else
+            fields["cameraNote"] = std::string("the archive has no companion file: ") + assumed;
     }
     if (!match.match) {
         fields["match"] = nullptr;

@@ -52,7 +52,8 @@ std::optional<std::string> companionPath(const std::string& archive) {
 // companion of ours is never removed. The words to add to the report.
 std::string removeEarlierCompanion(const std::string& archive, const std::string& contextPath) {
     struct stat status {};
-    if (::lstat(contextPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || LTCatalogueContextPlaceProblem(archive))
+    if (::lstat(contextPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        LTCatalogueContextPlaceProblem(archive))
         return "";
     if (::unlink(contextPath.c_str()) != 0)
         return "; the earlier companion could not be removed: " + std::system_category().message(errno);
@@ -73,7 +74,8 @@ int runImport(const ImportOptions& options) {
     // The companion's place is judged as surely: nothing is written when it
     // holds anything but an earlier companion.
     if (contextPath)
-        if (auto occupied = LTCatalogueContextPlaceProblem(options.archive)) return refuse(*occupied + ": nothing written");
+        if (auto occupied = LTCatalogueContextPlaceProblem(options.archive))
+            return refuse(*occupied + ": nothing written");
 
     const import::ImportResult imported = import::importLensfunFiles(list.files);
     if (imported.failure) return refuse(imported.failure->text());

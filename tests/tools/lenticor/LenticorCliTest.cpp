@@ -312,7 +312,8 @@ TEST_F(LenticorCli, ImportRefusesACompanionPlaceThatIsNotItsOwn) {
         std::function<void()> place;
         std::string problem;
     } cases[] = {
-        {"a raw file", [&] { std::filesystem::copy_file(raw, companion); }, " is a file of 100000 bytes that is no companion file"},
+        {"a raw file", [&] { std::filesystem::copy_file(raw, companion); },
+         " is a file of 100000 bytes that is no companion file"},
         {"a link to a raw file", [&] { std::filesystem::create_symlink(raw, companion); }, " is a symbolic link"},
         {"a link to the archive", [&] { std::filesystem::create_symlink(archive, companion); }, " is a symbolic link"},
         {"a dangling link", [&] { std::filesystem::create_symlink(directory.path() / "gone", companion); },
@@ -385,7 +386,8 @@ TEST_F(LenticorCli, ImportSaysWhenTheCompanionCannotBeWritten) {
     const std::filesystem::path mounts = directory.path() / "mounts";
     std::filesystem::create_directory(mounts);
     std::string manyMounts;
-    for (int i = 0; i < 20; ++i) manyMounts += "        <mount>A Mount Of A Rather Long Name " + std::to_string(i) + "</mount>\n";
+    for (int i = 0; i < 20; ++i)
+        manyMounts += "        <mount>A Mount Of A Rather Long Name " + std::to_string(i) + "</mount>\n";
     writeText(mounts / "lens.xml", lensFileWithLine(manyMounts));
 
     const ToolRun run = lenticor({"import", mounts.string(), "-o", archive.string()}, "trap '' XFSZ; ulimit -f 1; ");
