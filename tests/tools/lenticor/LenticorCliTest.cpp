@@ -414,9 +414,9 @@ TEST_F(LenticorCli, MatchRefusesArgumentsWithStatus2AndArchivesItCannotReadWithS
         std::string message;
     } cases[] = {
         {{"match"}, 2, "archive is required"},
-        {{"match", archive.string(), "--focal", "wide"}, 2, "lenticor: match: --focal: 'wide' is not a number"},
-        {{"match", archive.string(), "--focal", "-35"}, 2, "lenticor: match: --focal: '-35' is a negative number"},
-        {{"match", archive.string(), "--aperture", "f/2.8"}, 2, "lenticor: match: --aperture: 'f/2.8' is not a number"},
+        {{"match", archive.string(), "--focal", "wide"}, 2, "lenticor match: --focal: 'wide' is not a number"},
+        {{"match", archive.string(), "--focal", "-35"}, 2, "lenticor match: --focal: '-35' is a negative number"},
+        {{"match", archive.string(), "--aperture", "f/2.8"}, 2, "lenticor match: --aperture: 'f/2.8' is not a number"},
         {{"match", archive.string(), "--aperture", "-1"}, 2, "--aperture: '-1' is a negative number"},
         {{"match", archive.string(), "--focal"}, 2, "--focal"},
         {{"match", archive.string(), "--lens-mount", "EF"}, 2, "--lens-mount"},
@@ -553,28 +553,30 @@ TEST_F(LenticorCli, JsonOutputReplacesBytesThatAreNotUtf8) {
     EXPECT_EQ(scored.at("score"), LTFuzzyString::scoringString("caf\xe9", "\x80x"));
 }
 
-// Every command line the program cannot take: one line "lenticor: ..." on
-// stderr, nothing on stdout, status 2. Help is no error.
+// Every command line the program cannot take: one line naming the program
+// (and the command) on stderr, nothing on stdout, status 2, as every program
+// of ours answers. Help is no error.
 TEST_F(LenticorCli, ArgumentErrorsAreOneLineWithStatus2) {
-    const std::string subcommands = "import, makers, lenses, find, score or match";
+    const std::string commands = "(the commands are import, makers, lenses, find, score, match)";
     const struct {
         std::vector<std::string> arguments;
         std::string line;
     } cases[] = {
-        {{}, "lenticor: a subcommand is required: " + subcommands},
-        {{"bogus"}, "lenticor: unknown subcommand bogus (the subcommands are " + subcommands + ")"},
-        {{"--bogus"}, "lenticor: unknown option --bogus before the subcommand (one of " + subcommands + ")"},
-        {{"import"}, "lenticor: import: --output is required"},
-        {{"import", "-o"}, "lenticor: import: "},
-        {{"makers"}, "lenticor: makers: archive is required"},
-        {{"makers", "a", "b"}, "lenticor: makers: "},
-        {{"lenses", "a"}, "lenticor: lenses: maker is required"},
-        {{"find", "a", "b"}, "lenticor: find: model is required"},
-        {{"find", "a", "b", "c", "--jsn"}, "lenticor: find: "},
-        {{"score", "a"}, "lenticor: score: query is required"},
-        {{"score", "a", "b", "--options", "x"}, "lenticor: score: "},
-        {{"score", "a", "b", "--fuzziness", "nan"}, "lenticor: score: --fuzziness must be a finite number"},
-        {{"match", "a", "--focal", "wide"}, "lenticor: match: --focal: 'wide' is not a number"},
+        {{}, "lenticor: no command given " + commands},
+        {{"bogus"}, "lenticor: no such command: bogus " + commands},
+        {{"--bogus"}, "lenticor: no such option: --bogus"},
+        {{"import"}, "lenticor import: --output is required"},
+        {{"import", "-o"}, "lenticor import: --output: a value is missing"},
+        {{"makers"}, "lenticor makers: archive is required"},
+        {{"makers", "a", "b"}, "lenticor makers: one argument too many: b"},
+        {{"lenses", "a"}, "lenticor lenses: maker is required"},
+        {{"find", "a", "b"}, "lenticor find: model is required"},
+        {{"find", "a", "b", "c", "--jsn"}, "lenticor find: no such option: --jsn"},
+        {{"score", "a"}, "lenticor score: query is required"},
+        {{"score", "a", "b", "--options", "x"}, "lenticor score: "},
+        {{"score", "a", "b", "--fuzziness", "nan"}, "lenticor score: --fuzziness must be a finite number"},
+        {{"match", "a", "--focal", "wide"}, "lenticor match: --focal: 'wide' is not a number"},
+        {{"match", "a", "--lens-mount", "EF"}, "lenticor match: no such option: --lens-mount; one argument too many: EF"},
     };
     for (const auto& c : cases) {
         const ToolRun run = lenticor(c.arguments);
