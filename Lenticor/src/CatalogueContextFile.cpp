@@ -8,6 +8,7 @@
 #include "ByteWriter.h"
 #include "CatalogueContextFormat.h"
 #include "ContentDigest.h"
+#include "LittleEndianBytes.h"
 #include "WholeFileReader.h"
 
 #include <Common/AtomicFile.h>
@@ -45,16 +46,6 @@ constexpr std::size_t kSmallestName = 1;
 
 // ---------------------------------------------------------------------------
 // Bytes and texts
-
-std::uint64_t littleEndianAt(const std::uint8_t* bytes, std::size_t width) {
-    std::uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, bytes, width);
-    } else {
-        for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    }
-    return value;
-}
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;

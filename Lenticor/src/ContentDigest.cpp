@@ -1,25 +1,13 @@
 #include "ContentDigest.h"
 
+#include "LittleEndianBytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
 namespace lenticor::detail {
-
-namespace {
-
-std::uint64_t littleEndianAt(const std::uint8_t* bytes, std::size_t width) {
-    std::uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, bytes, width);
-    } else {
-        for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    }
-    return value;
-}
-
-} // namespace
 
 std::uint64_t contentDigest(std::span<const std::uint8_t> bytes) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;

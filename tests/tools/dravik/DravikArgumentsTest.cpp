@@ -1,6 +1,7 @@
 // Command lines dravik cannot take: one line naming what is wrong, status 2,
 // nothing on standard output; help is printed on standard output.
 
+#include "DravikRun.h"
 #include "FileBytes.h"
 #include "ShellCommand.h"
 
@@ -15,20 +16,9 @@
 namespace {
 
 using namespace tests::helpers;
+using namespace tests::tools::dravik;
 using common::ScratchDirectory;
 namespace fs = std::filesystem;
-
-struct DravikRun {
-    int exitStatus;
-    std::string output, errors;
-};
-
-DravikRun runDravik(const ScratchDirectory& dir, const std::string& arguments) {
-    const fs::path errors = dir.path() / "stderr.txt";
-    const auto result = runCommand(shellQuoted(DRAVIK_CLI_PROGRAM) + " " + arguments + " 2>" + shellQuoted(errors.string()));
-    const auto errorBytes = readFileBytes(errors);
-    return {result.exitStatus, result.standardOutput, std::string(errorBytes.begin(), errorBytes.end())};
-}
 
 TEST(DravikArguments, WrongCommandLinesGetOneLineAndStatusTwo) {
     const ScratchDirectory dir;

@@ -3,6 +3,7 @@
 // for the program to stop.
 
 #include "DngFixtures.h"
+#include "DravikRun.h"
 #include "FileBytes.h"
 #include "ShellCommand.h"
 
@@ -18,20 +19,9 @@
 namespace {
 
 using namespace tests::helpers;
+using namespace tests::tools::dravik;
 using common::ScratchDirectory;
 namespace fs = std::filesystem;
-
-struct DravikRun {
-    int exitStatus;
-    std::string output, errors;
-};
-
-DravikRun runDravik(const ScratchDirectory& dir, const std::string& arguments) {
-    const fs::path errors = dir.path() / "stderr.txt";
-    const auto result = runCommand(shellQuoted(DRAVIK_CLI_PROGRAM) + " " + arguments + " 2>" + shellQuoted(errors.string()));
-    const auto errorBytes = readFileBytes(errors);
-    return {result.exitStatus, result.standardOutput, std::string(errorBytes.begin(), errorBytes.end())};
-}
 
 TEST(DravikNames, ControlCharactersAreEscapedAndOtherBytesNeverStopTheProgram) {
     const ScratchDirectory dir;
