@@ -1,5 +1,6 @@
 #include <Platform/Image.h>
 
+#include "ArgumentErrorChecks.h"
 #include "FileBytes.h"
 #include "ImageFiles.h"
 #include "ShellCommand.h"
@@ -18,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tests::helpers::expectArgumentErrorsAndHelp;
 using tests::helpers::runCommand;
 using tests::helpers::shellQuoted;
 
@@ -161,22 +163,10 @@ TEST(GlancepadTool, SnapshotOverTheBundleIsRefused) {
 
 // The parser's refusals in one line of our own words; help on standard output.
 TEST(GlancepadTool, ArgumentErrorsSayWhatIsWrongAndHelpSucceeds) {
-    const struct {
-        std::string arguments;
-        std::string start;  // of everything on the error stream
-    } cases[] = {
+    expectArgumentErrorsAndHelp(program, {
         {"--bogus", "glancepad: no such option: --bogus\n"},
         {"extra", "glancepad: one argument too many: extra\n"},
-    };
-    for (const auto& c : cases) {
-        const auto result = runCommand(program(c.arguments) + " 2>&1 >/dev/null");
-        EXPECT_EQ(result.exitStatus, 2) << c.arguments;
-        EXPECT_EQ(result.standardOutput.rfind(c.start, 0), 0u) << c.arguments << ": " << result.standardOutput;
-        EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 1) << result.standardOutput;
-    }
-    const auto help = runCommand(program("--help") + " 2>/dev/null");
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.standardOutput.find("Usage"), std::string::npos) << help.standardOutput;
+    });
 }
 
 } // namespace
