@@ -13,6 +13,7 @@
 #include "Orientation.h"
 #include "ParallelWork.h"
 #include "PngFile.h"
+#include "RenderingMethods.h"
 #include "SensorLevels.h"
 
 #include <algorithm>
@@ -96,12 +97,16 @@ std::optional<std::string> interpolateCorrections(const LensSettings& settings, 
 // cache (about 1 MiB of floats, at least 16 rows so that the two rows read
 // above and below each band stay a small share) is fastest; a corrected band
 // also reads the rows the lens bent into it, which many rows amortise.
+// A band also reads `margin` rows above and below it for the demosaic and
+// the highlights, and is made at least six times as tall as that so that
+// those rows stay a small share of the work.
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 
-std::uint32_t bandRows(std::uint32_t width, bool geometry) {
-    if (geometry) return 64;
+std::uint32_t bandRows(std::uint32_t width, bool geometry, std::uint32_t margin) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 * sizeof(float);
-    return static_cast<std::uint32_t>(std::clamp<std::size_t>(kBandBytes / rowBytes, 16, 64));
+    const std::uint32_t rows =
+        geometry ? 64 : static_cast<std::uint32_t>(std::clamp<std::size_t>(kBandBytes / rowBytes, 16, 64));
+    return std::max(rows, 6 * margin);
 }
 
 // Memory one thread reuses from band to band.
@@ -121,7 +126,7 @@ public:
           geometry_(geometry),
           orientation_(orientation),
           picture_(picture),
-          bandRows_(bandRows(camera.width(), geometry.has_value())) {}
+          bandRows_(bandRows(camera.width(), geometry.has_value(), camera.margin())) {}
 
     std::size_t bands() const { return (camera_.height() + bandRows_ - 1) / bandRows_; }
 
@@ -274,8 +279,11 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     summary.distortionCorrected = corrections.distortion.has_value();
     summary.tcaCorrected = corrections.tca.has_value();
 
-    const CameraPixels camera(develop, request.sensor, pattern, *levels, vignetting);
+    const auto methods = renderingMethods(develop, pattern, request.demosaic, request.highlights, width, height, error);
+    if (!methods) return failed(std::move(error));
+    const CameraPixels camera(develop, request.sensor, pattern, *levels, vignetting, methods->forCamera());
     summary.demosaic = camera.demosaicName();
+    summary.highlights = methods->highlightsName();
     const Orientation orientation(width, height, develop.orientation());
     summary.width = orientation.outputWidth();
     summary.height = orientation.outputHeight();

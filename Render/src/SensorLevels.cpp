@@ -41,6 +41,8 @@ std::optional<SensorLevels> sensorLevels(const DVKRawDevelop& develop, std::uint
         const double room = static_cast<double>(white) + commonBlack - cblack[c];
         levels.black[c] = cblack[c];
         levels.gain[c] = static_cast<float>(multipliers[c] / (room > 0 ? room : white));
+        // A sample at the white level, levelled.
+        levels.saturation[c] = static_cast<float>(room > 0 ? room : white) * levels.gain[c];
     }
     // Every channel stops where the weakest multiplier (1) takes a saturated
     // sample, which keeps blown highlights neutral.

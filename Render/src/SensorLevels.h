@@ -15,7 +15,9 @@ struct SensorLevels {
     std::array<float, 4> black{};  // per colour index 0..3
     std::array<float, 4> gain{};   // white balance over the white level above that black
     float clip = 1;                // where highlights stop, the same in every channel
+    std::array<float, 4> saturation{};  // where each colour's samples clipped in the sensor
 
+    // The levelled sample, clipped where highlights stop.
     float value(std::uint16_t sample, unsigned colour) const {
         const float v = (static_cast<float>(sample) - black[colour]) * gain[colour];
         return v < 0 ? 0 : (v > clip ? clip : v);

@@ -152,10 +152,13 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.pngPath = outputs.staged(kRenderingName);
     render.threads = options.threads;
     render.compression = options.compression;
+    render.demosaic = options.demosaic;
+    render.highlights = options.highlights;
+    render.look = options.look;
     // A PNG that cannot take its place is known before the rendering.
     if (const auto problem = outputs.claim(kRenderingName, {}))
         return report.fail("rendering", *problem, kRenderingFailed);
-    RenderResult rendered = renderReference(render);
+    RenderResult rendered = renderPicture(render);
     if (!rendered.ok) return report.fail("rendering", outputs.asOutput(rendered.error), kRenderingFailed);
     if (const auto problem = outputs.take(kRenderingName)) return report.fail("rendering", *problem, kRenderingFailed);
     rendered.fields["png"] = outputs.final(kRenderingName);

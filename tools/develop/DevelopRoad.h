@@ -18,6 +18,9 @@ struct RoadOptions {
     std::optional<float> tint;
     unsigned threads = 0;  // for the rendering; 0: one per core
     render::PngCompression compression = render::PngCompression::none;
+    std::string demosaic = "auto";
+    render::Highlights highlights = render::Highlights::reconstruct;
+    render::Look look = render::Look::plain;
     bool json = false;
 };
 

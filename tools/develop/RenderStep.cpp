@@ -12,7 +12,7 @@ namespace develop_road {
 using nlohmann::ordered_json;
 using common::shortestDecimal;
 
-RenderResult renderReference(const RenderInput& input) {
+RenderResult renderPicture(const RenderInput& input) {
     RenderResult result;
     ordered_json& fields = result.fields;
     fields["png"] = input.pngPath;
@@ -29,6 +29,9 @@ RenderResult renderReference(const RenderInput& input) {
     request.whiteBalance = input.whiteBalance;
     request.threads = input.threads;
     request.compression = input.compression;
+    request.demosaic = input.demosaic;
+    request.highlights = input.highlights;
+    request.look = input.look;
     if (input.lens)
         request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f, input.fit,
                                             input.cameraCropFactor};
@@ -47,6 +50,8 @@ RenderResult renderReference(const RenderInput& input) {
     fields["width"] = summary.width;
     fields["height"] = summary.height;
     fields["demosaic"] = summary.demosaic;
+    fields["highlights"] = summary.highlights;
+    fields["look"] = "plain";
     fields["threads"] = summary.threads;
     fields["compression"] = input.compression == render::PngCompression::fast ? "fast" : "none";
     fields["corrections"] = {{"distortion", summary.distortionCorrected},

@@ -26,6 +26,9 @@ struct RenderInput {
     std::string pngPath;
     unsigned threads = 0;  // 0: one per core
     render::PngCompression compression = render::PngCompression::none;
+    std::string demosaic = "auto";
+    render::Highlights highlights = render::Highlights::reconstruct;
+    render::Look look = render::Look::plain;
 };
 
 struct RenderResult {
@@ -34,8 +37,8 @@ struct RenderResult {
     nlohmann::ordered_json fields;
 };
 
-// The reference rendering of the unpacked sensor data into a PNG, with a
-// progress line on the error stream while it works.
-RenderResult renderReference(const RenderInput& input);
+// The rendering of the unpacked sensor data into a PNG, with a progress line
+// on the error stream while it works.
+RenderResult renderPicture(const RenderInput& input);
 
 } // namespace develop_road

@@ -1,8 +1,9 @@
 // develop [RAW] [--lenses ARCHIVE] [--out DIR] [--temperature T --tint t] [--threads N]
-//         [--png-compression none|fast] [--json]
+//         [--png-compression none|fast] [--demosaic NAME] [--highlights reconstruct|clip]
+//         [--look plain] [--reference] [--json]
 //
 // The road of a typical raw development, end to end, through the public
-// interfaces of Dravik and Lenticor, ending in a reference rendering.
+// interfaces of Dravik and Lenticor, ending in a rendered picture.
 
 #include "DefaultArchive.h"
 #include "DevelopRoad.h"
@@ -11,6 +12,7 @@
 #include <Common/NumberParsing.h>
 #include <Common/PrintableText.h>
 #include <ProgramArguments.h>
+#include <Render/Demosaic.h>
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +24,16 @@
 namespace {
 
 using namespace develop_road;
+
+// The demosaic methods besides "auto", for the help text.
+std::string demosaicNamesText() {
+    std::string text;
+    for (const std::string& name : render::demosaicMethodNames()) {
+        if (name == "auto") continue;
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
 
 int wrongArgument(const std::string& message) { return program_arguments::refuse("develop", message); }
 
@@ -65,6 +77,26 @@ int run(int argc, char** argv) {
                    "none: the pixels as they are, fastest; fast: Sub filter and Huffman coding, about half the size")
         ->check(CLI::IsMember({"none", "fast"}))
         ->capture_default_str();
+    app.add_option("--demosaic", options.demosaic,
+                   "Demosaic method: auto (the best for the sensor), " + demosaicNamesText())
+        ->type_name("NAME")
+        ->check(CLI::IsMember(render::demosaicMethodNames()))
+        ->capture_default_str();
+    std::string highlights = "reconstruct";
+    app.add_option("--highlights", highlights,
+                   "reconstruct: clipped channels estimated from the unclipped ones; clip: every channel stops where "
+                   "the first clipped (neutral, flat)")
+        ->check(CLI::IsMember({"reconstruct", "clip"}))
+        ->capture_default_str();
+    std::string look = "plain";
+    app.add_option("--look", look, "plain: the sRGB curve alone, no exposure change")
+        ->check(CLI::IsMember({"plain"}))
+        ->capture_default_str();
+    bool reference = false;
+    CLI::Option* referenceOption = app.add_flag(
+        "--reference", reference,
+        "The reference rendering, fixed for comparisons: bilinear, clipped highlights, plain look, 8-bit sRGB PNG");
+    for (const char* fixed : {"--demosaic", "--highlights", "--look"}) referenceOption->excludes(app.get_option(fixed));
     app.add_flag("--json", options.json, "Print the road as one JSON document");
 
     try {
@@ -79,6 +111,12 @@ int run(int argc, char** argv) {
         options.threads = *count.value;
     }
     options.compression = compression == "fast" ? render::PngCompression::fast : render::PngCompression::none;
+    options.highlights = highlights == "clip" ? render::Highlights::clip : render::Highlights::reconstruct;
+    if (reference) {
+        options.demosaic = "bilinear";
+        options.highlights = render::Highlights::clip;
+        options.look = render::Look::plain;
+    }
 
     RoadReport report(std::cout, std::cerr, options.json);
     report.begin({{"raw", options.raw}, {"lenses", options.lensArchive}, {"out", options.outDirectory}});

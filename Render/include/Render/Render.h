@@ -39,6 +39,15 @@ using Progress = std::function<void(double fraction, std::string_view stage)>;
 // core.
 enum class PngCompression { none, fast };
 
+// What becomes of highlights the sensor clipped: `reconstruct` estimates the
+// clipped channels from the unclipped ones around them; `clip` stops every
+// channel at the level where the first one clipped, which keeps them neutral
+// but flat.
+enum class Highlights { reconstruct, clip };
+
+// The tone of the picture: `plain` is the sRGB curve alone, no exposure change.
+enum class Look { plain };
+
 struct RenderRequest {
     const DVKRawDevelop* develop = nullptr;  // set up and unpacked
     const std::uint16_t* sensor = nullptr;   // the buffer unpack() returned
@@ -47,13 +56,17 @@ struct RenderRequest {
     Progress progress;                       // optional, called on the calling thread only
     unsigned threads = 0;                    // threads to render on; 0: one per core
     PngCompression compression = PngCompression::none;
+    std::string demosaic = "auto";           // a method's name (see <Render/Demosaic.h>), or "auto"
+    Highlights highlights = Highlights::reconstruct;
+    Look look = Look::plain;
 };
 
 // What was done, for the caller to report.
 struct RenderSummary {
     std::uint32_t width = 0;   // of the written picture, after orientation
     std::uint32_t height = 0;
-    std::string demosaic;      // "bilinear", "x-trans average" or "none"
+    std::string demosaic;      // the method's name, or "none" for data that needs no demosaic
+    std::string highlights;    // "reconstructed", "clipped" or "none" (data without a mosaic)
     unsigned threads = 0;      // rendered on
     bool distortionCorrected = false;
     bool tcaCorrected = false;
