@@ -36,7 +36,9 @@ std::optional<OrientedArea> decoderArea(const fs::path& raw) {
 OurRendering renderOurs(const fs::path& scratch, const fs::path& raw) {
     const fs::path out = scratch / "ours";
     OurRendering ours;
-    ours.run = runDevelop(scratch, shellQuoted(raw.string()) + " --json --lenses " +
+    // The reference rendering: bilinear, clipped highlights, the sRGB curve
+    // alone, as the converter is run below.
+    ours.run = runDevelop(scratch, shellQuoted(raw.string()) + " --reference --json --lenses " +
                                        shellQuoted((scratch / "no-lenses.ltarchive").string()) + " --out " +
                                        shellQuoted(out.string()));
     if (ours.run.exitStatus != 0) return ours;
