@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # The main job's whole road against the decoder's own converter, as whole
 # processes on the same files:
-#   ours:  develop RAW --out DIR   (its defaults, the build's lens archive included)
-#   peer:  dcraw_emu -w -o 1 -q 0 -g 2.4 12.92 -W -H 0 RAW
-#          (the same plain pipeline: camera balance, bilinear demosaic, sRGB
-#          primaries and curve, no brightening, clipped highlights)
+#   reference:  develop RAW --reference --out DIR   (bilinear, clipped highlights,
+#               the sRGB curve alone; the build's lens archive included)
+#     against   dcraw_emu -w -o 1 -q 0 -g 2.4 12.92 -W -H 0 RAW
+#               (the same plain pipeline: camera balance, bilinear demosaic, sRGB
+#               primaries and curve, no brightening, clipped highlights)
+#   default:    develop RAW --out DIR   (its defaults: the best demosaic for the
+#               sensor, reconstructed highlights)
+#     against   dcraw_emu -w RAW        (the converter's defaults: AHD, BT.709
+#               curve, automatic brightening)
+#     and       the plain converter above
 # on the genuine Canon EOS 30D CR2 (also without lens corrections, --lenses
 # naming no file) and the develop benchmarks' synthetic 24 MP (6000x4000) and
 # 60 MP (9504x6336) DNGs.
@@ -72,18 +78,26 @@ def run(command):
     return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-cases = []  # (row, ours, peer)
+# (group, row, ours, peer): "inputs" holds the reference road against the
+# plain converter, "defaultRoad" the default road against dcraw_emu -w
+# ("converterDefaults") and against the plain converter ("plainConverter").
+cases = []
 for name, path in inputs.items():
-    peer = [converter, "-w", "-o", "1", "-q", "0", "-g", "2.4", "12.92", "-W", "-H", "0", path]
-    ours = [develop, path, "--out", os.path.join(work, "out-" + name)]
-    cases.append((name, ours, peer))
+    plain = [converter, "-w", "-o", "1", "-q", "0", "-g", "2.4", "12.92", "-W", "-H", "0", path]
+    defaults = [converter, "-w", path]
+    reference = [develop, path, "--reference", "--out", os.path.join(work, "out-" + name)]
+    default = [develop, path, "--out", os.path.join(work, "default-" + name)]
+    cases.append(("inputs", name, reference, plain))
+    cases.append(("defaultRoad", name + "/converterDefaults", default, defaults))
+    cases.append(("defaultRoad", name + "/plainConverter", default, plain))
     if name == "EOS30D_CR2":
-        cases.append((name + "_NO_LENS", ours + ["--lenses", os.path.join(work, "no-lenses.ltarchive")], peer))
+        no_lens = ["--lenses", os.path.join(work, "no-lenses.ltarchive")]
+        cases.append(("inputs", name + "_NO_LENS", reference + no_lens, plain))
 
-report = {"repetitions": reps, "pixelRatio": PIXEL_RATIO, "inputs": {}}
-print(f"{'input':20} {'ours s':>8} {'peer s':>8} {'ratio':>6} {'ours MiB':>9} {'peer MiB':>9} {'ratio':>6}"
+report = {"repetitions": reps, "pixelRatio": PIXEL_RATIO, "inputs": {}, "defaultRoad": {}}
+print(f"{'road / peer':40} {'ours s':>8} {'peer s':>8} {'ratio':>6} {'ours MiB':>9} {'peer MiB':>9} {'ratio':>6}"
       f" {'ours CPU s':>10} {'peer CPU s':>10}")
-for name, ours, peer in cases:
+for group, name, ours, peer in cases:
     run(ours), run(peer)  # warm-up: files in the page cache, programs loaded
     samples = {"ours": [], "peer": []}
     for repetition in range(reps):
@@ -94,9 +108,14 @@ for name, ours, peer in cases:
                   "cpuSeconds": statistics.median(c for _, c, _ in runs),
                   "kib": statistics.median(k for _, _, k in runs)}
            for side, runs in samples.items()}
-    report["inputs"][name] = row
+    if group == "inputs":
+        report["inputs"][name] = row
+    else:
+        source, against = name.split("/")
+        report["defaultRoad"].setdefault(source, {})[against] = row
     o, p = row["ours"], row["peer"]
-    print(f"{name:20} {o['seconds']:8.3f} {p['seconds']:8.3f} {o['seconds'] / p['seconds']:6.2f} "
+    label = ("reference " if group == "inputs" else "default ") + name
+    print(f"{label:40} {o['seconds']:8.3f} {p['seconds']:8.3f} {o['seconds'] / p['seconds']:6.2f} "
           f"{o['kib'] / 1024:9.1f} {p['kib'] / 1024:9.1f} {o['kib'] / p['kib']:6.2f}"
           f" {o['cpuSeconds']:10.3f} {p['cpuSeconds']:10.3f}")
 

@@ -58,7 +58,7 @@ int run(int argc, char** argv) {
     options.outDirectory = "developed";
     std::optional<std::string> temperature, tint;
 
-    CLI::App app{"develop: the road of a raw development, end to end, with a reference rendering"};
+    CLI::App app{"develop: the road of a raw development, end to end, to a rendered picture"};
     app.add_option("raw", options.raw, "Raw file")->capture_default_str();
     app.add_option("--lenses", options.lensArchive, "Lens archive (lenticor import)")->capture_default_str();
     app.add_option("--out", options.outDirectory, "Directory for the preview and developed.png")
