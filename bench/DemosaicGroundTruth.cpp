@@ -34,11 +34,6 @@ bool isBayer(std::uint64_t filters) {
     return count == std::array<int, 3>{1, 2, 1};
 }
 
-float quantised(double value) {
-    const double clipped = std::clamp(value, 0.0, 1.0);
-    return static_cast<float>(std::round(clipped * kTruthWhite) / kTruthWhite);
-}
-
 }  // namespace
 
 std::optional<TruthPicture> groundTruthFromRaw(const std::string& path, TruthOrigin& origin, std::string& error) {
@@ -101,6 +96,7 @@ std::optional<TruthPicture> groundTruthFromRaw(const std::string& path, TruthOri
         return std::make_pair(c == 3 ? 1u : c, std::clamp(v, 0.0, 1.0));
     };
 
+    bool lit = false;
     TruthPicture truth;
     truth.width = static_cast<std::uint32_t>(width / 4);
     truth.height = static_cast<std::uint32_t>(height / 4);
@@ -117,8 +113,15 @@ std::optional<TruthPicture> groundTruthFromRaw(const std::string& path, TruthOri
                     ++count[c];
                 }
             float* out = truth.rgb.data() + (static_cast<std::size_t>(y) * truth.width + x) * 3;
-            for (std::size_t c = 0; c < 3; ++c) out[c] = quantised(sum[c] / count[c]);
+            for (std::size_t c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / count[c]);
+            // A picture with nothing above black is no test of a demosaic.
+            if (out[0] + out[1] + out[2] > 0) lit = true;
         }
+
+    if (!lit) {
+        error = "the picture is black";
+        return std::nullopt;
+    }
 
     const auto& make = develop.deviceMaker();
     const auto& model = develop.deviceModel();

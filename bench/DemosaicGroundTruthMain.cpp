@@ -2,7 +2,7 @@
 //
 // For each real Bayer raw, writes to DIR:
 //   NAME.truth.pfm   the ground truth (see DemosaicGroundTruth.h): linear RGB
-//                    floats, 1 = the sensor's white after the as-shot balance
+//                    floats, scaled so that each mosaic's brightest sample is 1
 //   NAME.bayer.dng   the truth sampled through an RGGB mosaic
 //   NAME.xtrans.dng  the truth sampled through the 6x6 X-Trans mosaic
 // The DNGs store truth * 65535 (black 0, white 65535, as-shot neutral 1 1 1,
@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
     for (const std::string& raw : raws) {
         std::string error;
         bench::TruthOrigin origin;
-        const auto truth = bench::groundTruthFromRaw(raw, origin, error);
+        auto truth = bench::groundTruthFromRaw(raw, origin, error);
         if (!truth) {
             std::printf("skipped %s: %s\n", raw.c_str(), error.c_str());
             continue;
         }
+        origin.brightening = bench::brightenForMosaics(*truth, {bench::bayerRggb(), bench::xtransPattern()});
         const std::string name = fs::path(raw).filename().string();
         if (!bench::writeTruthPfm(*truth, out / (name + ".truth.pfm"), error)) {
             std::fprintf(stderr, "demosaic_ground_truth: %s\n", error.c_str());
@@ -81,9 +82,9 @@ int main(int argc, char** argv) {
         if (!writeMosaic(*truth, bench::bayerRggb(), out / (name + ".bayer.dng")) ||
             !writeMosaic(*truth, bench::xtransPattern(), out / (name + ".xtrans.dng")))
             continue;
-        std::printf("%s: %s, sensor %ux%u -> truth %ux%u, balance %.4f %.4f %.4f%s\n", raw.c_str(),
-                    origin.camera.c_str(), origin.sensorWidth, origin.sensorHeight, truth->width, truth->height,
-                    origin.balance[0], origin.balance[1], origin.balance[2],
+        std::printf("%s: %s, sensor %ux%u -> truth %ux%u, balance %.4f %.4f %.4f, brightened %.3fx%s\n",
+                    raw.c_str(), origin.camera.c_str(), origin.sensorWidth, origin.sensorHeight, truth->width,
+                    truth->height, origin.balance[0], origin.balance[1], origin.balance[2], origin.brightening,
                     origin.balanceFromDaylight ? " (daylight: no as-shot balance)" : "");
         ++written;
     }

@@ -2,6 +2,7 @@
 
 #include "DemosaicGroundTruthMosaic.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -9,6 +10,14 @@ namespace bench {
 
 using tests::helpers::CfaPattern;
 using tests::helpers::DngDescription;
+
+namespace {
+
+unsigned colourAt(const CfaPattern& pattern, std::uint32_t x, std::uint32_t y) {
+    return pattern.colours[(y % pattern.rows) * pattern.columns + x % pattern.columns];
+}
+
+}  // namespace
 
 CfaPattern bayerRggb() { return CfaPattern::rggb(); }
 
@@ -42,6 +51,21 @@ std::string xtransPatternFault(const CfaPattern& pattern) {
     return {};
 }
 
+float brightenForMosaics(TruthPicture& truth, const std::vector<CfaPattern>& patterns) {
+    float dimmest = 1;  // the least of the mosaics' brightest samples
+    for (const CfaPattern& pattern : patterns) {
+        float brightest = 0;
+        for (std::uint32_t y = 0; y < truth.height; ++y)
+            for (std::uint32_t x = 0; x < truth.width; ++x)
+                brightest = std::max(brightest, truth.pixel(x, y)[colourAt(pattern, x, y)]);
+        dimmest = std::min(dimmest, brightest);
+    }
+    const float factor = dimmest > 0 ? 1 / dimmest : 1;
+    for (float& v : truth.rgb)
+        v = static_cast<float>(std::round(std::clamp(v * factor, 0.0f, 1.0f) * kTruthWhite) / kTruthWhite);
+    return factor;
+}
+
 DngDescription mosaicDng(const TruthPicture& truth, const CfaPattern& pattern) {
     DngDescription d;
     d.width = truth.width;
@@ -50,7 +74,7 @@ DngDescription mosaicDng(const TruthPicture& truth, const CfaPattern& pattern) {
     d.samples.resize(static_cast<std::size_t>(truth.width) * truth.height);
     for (std::uint32_t y = 0; y < truth.height; ++y)
         for (std::uint32_t x = 0; x < truth.width; ++x) {
-            const unsigned c = pattern.colours[(y % pattern.rows) * pattern.columns + x % pattern.columns];
+            const unsigned c = colourAt(pattern, x, y);
             d.samples[static_cast<std::size_t>(y) * truth.width + x] =
                 static_cast<std::uint16_t>(std::lround(truth.pixel(x, y)[c] * kTruthWhite));
         }

@@ -8,6 +8,7 @@
 #include "DngWriter.h"
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -20,6 +21,14 @@ tests::helpers::CfaPattern xtransPattern();
 // Why `pattern` is not a usable X-Trans cell (20 greens, 8 reds and 8 blues in
 // 36, every row and column holding all three colours); empty when it is.
 std::string xtransPatternFault(const tests::helpers::CfaPattern& pattern);
+
+// Scales `truth` so that the brightest sample of each mosaic of `patterns` is
+// 1 (values beyond 1 clip there) and quantises it to the DNGs' 16-bit steps;
+// returns the factor. A dark picture then spans the range, so that its errors
+// weigh in the sRGB encoding as a bright one's do; and a mosaic whose brightest
+// sample lay a little below white would be taken by converters (ours and
+// LibRaw's) as saturating there and rescaled, which is no demosaic error.
+float brightenForMosaics(TruthPicture& truth, const std::vector<tests::helpers::CfaPattern>& patterns);
 
 // The DNG of `truth` sampled through `pattern`.
 tests::helpers::DngDescription mosaicDng(const TruthPicture& truth, const tests::helpers::CfaPattern& pattern);

@@ -1,0 +1,47 @@
+// Our demosaic methods on a ground-truth mosaic (see DemosaicQualityOurs.h).
+
+#include "DemosaicQualityOurs.h"
+
+#include <Render/Demosaic.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace bench {
+
+OurMosaic::OurMosaic(const std::filesystem::path& dng) {
+    if (develop_.setupWithRawFile(dng.string())) sensor_ = develop_.unpack();
+}
+
+OurDemosaic OurMosaic::demosaic(const std::string& method, unsigned threads, int runs) const {
+    OurDemosaic result;
+    if (!ok()) {
+        result.error = "the develop object did not unpack the mosaic";
+        return result;
+    }
+    render::DemosaicRequest request;
+    request.develop = &develop_;
+    request.sensor = sensor_;
+    request.whiteBalance = develop_.whiteBalance();
+    request.method = method;
+    request.threads = threads;
+    std::vector<double> seconds;
+    // The first run warms caches and is not counted.
+    for (int run = 0; run <= std::max(runs, 1); ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        render::DemosaicOutcome outcome = render::demosaicPicture(request);
+        if (run > 0) seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!outcome.ok) {
+            result.error = outcome.error;
+            return result;
+        }
+        result.method = outcome.method;
+        result.rgb = std::move(outcome.picture.samples);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    result.medianSeconds = seconds[seconds.size() / 2];
+    result.ok = true;
+    return result;
+}
+
+}  // namespace bench
