@@ -5,7 +5,8 @@ peer measured in the same run, medians and ratios (ours / peer), as Markdown.
 Usage: bench/table.py DIR
 DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
 road.json (bench/develop_road.sh), match.json (lenticor_match_evaluation
---json), lookup.json, import.json and wb.json (Google Benchmark JSON reports).
+--json), demosaic.json (demosaic_quality --json), lookup.json, import.json and
+wb.json (Google Benchmark JSON reports).
 """
 import json
 import os
@@ -124,6 +125,30 @@ def main():
                              f"`{o['name']}` {duration(o['secondsPerName'])}",
                              f"{p['name'].replace('-', ' ', 1)} {duration(p['secondsPerName'])}",
                              ratio(o["secondsPerName"], p["secondsPerName"])))
+
+    # Per real picture and mosaic: our default demosaic against LibRaw's best
+    # (CPSNR, the difference in dB), and its time at one thread against
+    # LibRaw's AHD (X-Trans: its three-pass method), demosaic step only.
+    demosaic = load(directory, "demosaic.json")
+    if demosaic:
+        differences = {}
+        for f in demosaic["files"]:
+            for m in f["mosaics"]:
+                ours, best, reference = m["oursDefault"], m["peerBest"], m["peerReference"]
+                if not ours or not best:
+                    continue
+                where = f"{f['name']}, {m['pattern']}"
+                rows.append((f"demosaic quality (CPSNR), {where}",
+                             f"`{ours['resolved']}` {ours['cpsnr']:.2f} dB",
+                             f"LibRaw {best['name']} {best['cpsnr']:.2f} dB",
+                             f"{ours['cpsnr'] - best['cpsnr']:+.2f} dB"))
+                differences.setdefault(m["pattern"], []).append(ours["cpsnr"] - best["cpsnr"])
+                if reference:
+                    pair(f"demosaic time, 1 thread, {where}", ours["seconds1"], f"LibRaw {reference['name']}",
+                         reference["seconds1"])
+        for pattern, values in differences.items():
+            rows.append((f"demosaic quality, average over {len(values)} pictures, {pattern}", "our default",
+                         "LibRaw's best each", f"{sum(values) / len(values):+.2f} dB"))
 
     imported = medians(load(directory, "import.json"))
     pair("lens catalogue import, 10× lensfun's database", imported.get("ImportLenticor"),
