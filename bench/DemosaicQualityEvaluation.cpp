@@ -34,14 +34,28 @@ bool levelOff(const std::array<double, 3>& level) {
     return std::any_of(level.begin(), level.end(), [](double r) { return !(std::fabs(r - 1) <= kLevelTolerance); });
 }
 
+// Pixels whose own mosaic colour comes out other than it went in (beyond
+// rounding): a linear interpolation keeps every sample it was given.
+std::size_t changedSamples(const TruthPicture& truth, const tests::helpers::CfaPattern& pattern,
+                           const std::vector<float>& rgb) {
+    std::size_t changed = 0;
+    for (std::uint32_t y = kScoreBorder; y + kScoreBorder < truth.height; ++y)
+        for (std::uint32_t x = kScoreBorder; x + kScoreBorder < truth.width; ++x) {
+            const unsigned c = pattern.colours[(y % pattern.rows) * pattern.columns + x % pattern.columns];
+            const std::size_t at = (static_cast<std::size_t>(y) * truth.width + x) * 3 + c;
+            if (std::fabs(rgb[at] - truth.rgb[at]) > 1.5f / kTruthWhite) ++changed;
+        }
+    return changed;
+}
+
 double largestDifference(const std::vector<float>& a, const std::vector<float>& b) {
     double largest = 0;
     for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(double(a[i]) - b[i]));
     return largest;
 }
 
-void scoreOurs(const TruthPicture& truth, const std::filesystem::path& dng, const EvaluationSettings& settings,
-               MosaicScores& scores) {
+void scoreOurs(const TruthPicture& truth, const tests::helpers::CfaPattern& pattern, const std::filesystem::path& dng,
+               const EvaluationSettings& settings, MosaicScores& scores) {
     const OurMosaic mosaic(dng);
     for (const std::string& name : render::demosaicMethodNames()) {
         const OurDemosaic one = mosaic.demosaic(name, 1, settings.runs);
@@ -61,12 +75,16 @@ void scoreOurs(const TruthPicture& truth, const std::filesystem::path& dng, cons
         // A linear interpolation keeps the mean level; anything else may move it near clipped highlights.
         if (one.method == "bilinear" && levelOff(score.level))
             scores.problems.push_back("ours " + name + ": mean level against the truth " + levelText(score.level));
+        if (name == "bilinear" && pattern.rows == 2)
+            if (const std::size_t changed = changedSamples(truth, pattern, one.rgb))
+                scores.problems.push_back("ours bilinear changes " + std::to_string(changed) + " of the mosaic's samples");
         scores.methods.push_back(std::move(score));
     }
 }
 
-void scoreLibRaw(const TruthPicture& truth, bool xtrans, const std::filesystem::path& dng,
-                 const EvaluationSettings& settings, MosaicScores& scores) {
+void scoreLibRaw(const TruthPicture& truth, const tests::helpers::CfaPattern& pattern,
+                 const std::filesystem::path& dng, const EvaluationSettings& settings, MosaicScores& scores) {
+    const bool xtrans = pattern.rows == 6;
     // For X-Trans, qualities 4, 11 and 12 take the same three-pass method as 3.
     const std::vector<int> qualities = xtrans ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{0, 1, 2, 3, 4, 11, 12};
     const std::size_t pixels = static_cast<std::size_t>(truth.width) * truth.height * 3;
@@ -96,6 +114,11 @@ void scoreLibRaw(const TruthPicture& truth, bool xtrans, const std::filesystem::
                                       std::to_string(peer.width) + "x" + std::to_string(peer.height));
             continue;
         }
+        if (peer.multipliers[0] != 1 || peer.multipliers[1] != 1 || peer.multipliers[2] != 1)
+            scores.problems.push_back("LibRaw's as-shot multipliers are not 1 1 1");
+        if (quality == 0)
+            if (const std::size_t changed = changedSamples(truth, pattern, peer.rgb))
+                scores.problems.push_back("LibRaw linear changes " + std::to_string(changed) + " of the mosaic's samples");
         std::sort(seconds.begin(), seconds.end());
         const double median = seconds[seconds.size() / 2];
         // This LibRaw is built without OpenMP: its demosaics run on one thread.
@@ -156,8 +179,8 @@ MosaicScores evaluateMosaic(const TruthPicture& truth, const tests::helpers::Cfa
         scores.problems.push_back("the develop object's reading: " + fault);
         return scores;
     }
-    scoreOurs(truth, dng, settings, scores);
-    scoreLibRaw(truth, xtrans, dng, settings, scores);
+    scoreOurs(truth, pattern, dng, settings, scores);
+    scoreLibRaw(truth, pattern, dng, settings, scores);
     return scores;
 }
 

@@ -75,6 +75,8 @@ PeerDemosaic libRawDemosaic(const std::filesystem::path& dng, int quality) {
     if (decoder->unpack() != LIBRAW_SUCCESS) return failed("LibRaw does not unpack " + dng.string());
     PeerDemosaic peer;
     peer.filters = decoder->imgdata.idata.filters;
+    const float* asShot = decoder->imgdata.color.cam_mul;
+    for (int c = 0; c < 3; ++c) peer.multipliers[c] = asShot[1] > 0 ? asShot[c] / asShot[1] : 0;
     if (decoder->dcraw_process() != LIBRAW_SUCCESS) return failed("LibRaw does not process " + dng.string());
     peer.interpolateSeconds = decoder->interpolateSeconds();
     int status = 0;

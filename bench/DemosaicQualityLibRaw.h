@@ -16,6 +16,7 @@ struct PeerDemosaic {
     bool ok = false;
     std::string error;
     unsigned filters = 0;  // the decoder's pattern code: 9 for X-Trans
+    float multipliers[3] = {0, 0, 0};  // the as-shot ones it applies, over green's
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<float> rgb;          // linear, 1 = 65535 in the converter's output
