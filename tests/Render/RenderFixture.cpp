@@ -1,5 +1,7 @@
 #include "RenderFixture.h"
 
+#include <Render/AsShotMultipliers.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -24,7 +26,7 @@ Rendering RenderTest::render(const tests::helpers::DngDescription& description, 
     RenderRequest request;
     request.develop = &develop;
     request.sensor = sensor;
-    request.whiteBalance = whiteBalance.value_or(develop.whiteBalance());
+    request.whiteBalance = whiteBalance.value_or(asShotMultipliers(develop.whiteBalance()));
     request.lens = std::move(lens);
     rendering.outcome = renderToPng(request, output().string());
     if (rendering.outcome.ok) rendering.picture = readPng(output());

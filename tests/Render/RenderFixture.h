@@ -23,8 +23,8 @@ struct Rendering {
 
 class RenderTest : public ::testing::Test {
 protected:
-    // Unpacks `description` and renders it with the develop object's own white
-    // balance, or `whiteBalance` when given.
+    // Unpacks `description` and renders it with the multipliers of the develop
+    // object's own white balance, or `whiteBalance` when given.
     Rendering render(const tests::helpers::DngDescription& description,
                      std::optional<::render::LensSettings> lens = std::nullopt,
                      std::optional<simd_float4> whiteBalance = std::nullopt);

@@ -35,6 +35,13 @@ DngDescription underKnownBalance(DngDescription d) {
     return d;
 }
 
+// The same light with the neutral written unnormalised, its green 0.42, as
+// some converters write it.
+DngDescription withUnnormalisedNeutral(DngDescription d) {
+    d.asShotNeutral = std::vector<Rational>{{21, 100}, {42, 100}, {336, 1000}};
+    return d;
+}
+
 // XYZ to camera of a camera whose channels mix (rows sum to different totals).
 std::vector<SignedRational> mixingCameraMatrix() {
     const int m[9] = {7034, -804, -1014, -4420, 12564, 2058, -851, 1994, 5758};
@@ -76,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GreyCase{"xtrans", withMatrix(underKnownBalance(tests::helpers::xtransDng())),
                                "x-trans average"},
                       GreyCase{"fourChannels", withMatrix(underKnownBalance(tests::helpers::linearRgbDng())),
+                               "none"},
+                      GreyCase{"bayerUnnormalisedNeutral",
+                               withMatrix(withUnnormalisedNeutral(underKnownBalance(tests::helpers::bayerDng()))),
+                               "bilinear"},
+                      GreyCase{"fourChannelsUnnormalisedNeutral",
+                               withMatrix(withUnnormalisedNeutral(underKnownBalance(tests::helpers::linearRgbDng()))),
                                "none"}),
     [](const auto& param) { return std::string(param.param.name); });
 

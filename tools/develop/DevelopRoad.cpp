@@ -15,6 +15,7 @@
 
 #include <Dravik/DVKRawDevelop.h>
 #include <Lenticor/LTCatalogueContext.h>
+#include <Render/AsShotMultipliers.h>
 #include <Render/AutomaticWhiteBalance.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace develop_road {
 
@@ -56,7 +58,12 @@ std::string whyNotOpened(const std::string& raw) {
 // companion (which the matcher reads) included.
 std::optional<std::string> outputOverInput(const RoadOptions& options, const fs::path& outDirectory) {
     const std::string inputs[] = {options.raw, options.lensArchive, LTCatalogueContextPath(options.lensArchive)};
-    for (const fs::path& output : {outDirectory / kPreviewName, outDirectory / kCompanionName, outDirectory / kRenderingName})
+    // Which name the preview takes is known only once it is written.
+    std::vector<fs::path> outputs;
+    for (const char* preview : kPreviewNames) outputs.push_back(outDirectory / preview);
+    outputs.push_back(outDirectory / kCompanionName);
+    outputs.push_back(outDirectory / kRenderingName);
+    for (const fs::path& output : outputs)
         if (auto clash = common::outputClashProblem(output.string(), inputs)) return *clash + ": not written over";
     return std::nullopt;
 }
@@ -92,10 +99,13 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     report.step("unpack", unpackedFields(options.raw, develop));
 
     // A file without an as-shot balance is balanced from its picture; its own
-    // values are shown as the develop object reports them.
+    // values are shown as the develop object reports them. Those of a DNG hold
+    // the neutral's green in lanes 1 and 3, so the balance applied, and the
+    // temperature it stands for, come from the multipliers they amount to.
     const simd_float4 asShot = develop.whiteBalance();
     const bool asShotHeld = render::holdsAsShotBalance(asShot);
-    const simd_float4 balance = asShotHeld ? asShot : render::greyWorldMultipliers(develop, sensor, options.threads);
+    const simd_float4 balance = asShotHeld ? render::asShotMultipliers(asShot)
+                                           : render::greyWorldMultipliers(develop, sensor, options.threads);
     const std::string balanceSource = asShotHeld ? "as shot" : std::string(render::kAutomaticBalanceSource);
     const simd_float2 balanceTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(balance);
     ordered_json asShotFields = {{"multipliers", lanes(asShot)}};

@@ -7,7 +7,12 @@
 namespace develop_road {
 
 // What the road writes into its output directory.
-inline constexpr const char* kPreviewName = "preview.jpg";
+// The preview is named by what the decoder wrote: a JPEG, or a bitmap of RGB
+// (PPM) or grey (PGM) samples that some cameras and scanners embed.
+inline constexpr const char* kJpegPreviewName = "preview.jpg";
+inline constexpr const char* kBitmapPreviewName = "preview.ppm";
+inline constexpr const char* kGreyBitmapPreviewName = "preview.pgm";
+inline constexpr const char* kPreviewNames[] = {kJpegPreviewName, kBitmapPreviewName, kGreyBitmapPreviewName};
 inline constexpr const char* kCompanionName = "preview";  // the preview's name without its extension
 inline constexpr const char* kRenderingName = "developed.png";
 

@@ -28,13 +28,21 @@ std::optional<std::int32_t> readCompanion(const fs::path& path) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string previewKind(const fs::path& path) {
+// What the decoder wrote and the name it goes by: the develop object says
+// only that it wrote a preview, so its first bytes tell.
+struct PreviewKind {
+    const char* label;
+    const char* name;
+};
+
+PreviewKind previewKind(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::array<unsigned char, 2> head{};
     in.read(reinterpret_cast<char*>(head.data()), 2);
-    if (head[0] == 0xFF && head[1] == 0xD8) return "JPEG";
-    if (head[0] == 'P' && (head[1] == '5' || head[1] == '6')) return "PPM bitmap";
-    return "other";
+    if (head[0] == 0xFF && head[1] == 0xD8) return {"JPEG", kJpegPreviewName};
+    if (head[0] == 'P' && head[1] == '6') return {"PPM bitmap", kBitmapPreviewName};
+    if (head[0] == 'P' && head[1] == '5') return {"PGM bitmap", kGreyBitmapPreviewName};
+    return {"other", kJpegPreviewName};  // what the decoder handed out as its JPEG
 }
 
 // Why the companion must not take `path`, or nothing when it is free or an
@@ -81,8 +89,10 @@ ordered_json companionFields(const DVKPreviewOutcome& outcome, StagedOutputs& ou
 } // namespace
 
 PreviewResult writePreview(DVKRawDevelop& develop, StagedOutputs& outputs) {
-    const std::string preview = outputs.staged(kPreviewName);
-    const DVKPreviewOutcome outcome = develop.saveEmbeddedJPEGWithOutcome(preview);
+    // Written as the JPEG most previews are, and renamed when it is a bitmap;
+    // the companion's name is the same either way.
+    const std::string written = outputs.staged(kJpegPreviewName);
+    const DVKPreviewOutcome outcome = develop.saveEmbeddedJPEGWithOutcome(written);
 
     PreviewResult result;
     ordered_json& fields = result.fields;
@@ -104,13 +114,22 @@ PreviewResult writePreview(DVKRawDevelop& develop, StagedOutputs& outputs) {
     // The same rules as any preview written in place: never through a link
     // to nothing, never into a device or FIFO.
     constexpr common::AtomicFileOptions kPreviewWrite{.syncToDisk = false, .writeThroughDevices = false};
-    fields["written"] = true;
-    fields["path"] = outputs.final(kPreviewName);
-    fields["kind"] = previewKind(preview);
+    const PreviewKind kind = previewKind(written);
+    const std::string preview = outputs.staged(kind.name);
     std::error_code error;
+    if (preview != written) {
+        fs::rename(written, preview, error);
+        if (error) {
+            result.failure = "cannot write " + outputs.final(kind.name) + ": " + error.message();
+            return result;
+        }
+    }
+    fields["written"] = true;
+    fields["path"] = outputs.final(kind.name);
+    fields["kind"] = kind.label;
     fields["bytes"] = fs::file_size(preview, error);
-    result.failure = outputs.claim(kPreviewName, kPreviewWrite);
-    if (!result.failure) result.failure = outputs.take(kPreviewName);
+    result.failure = outputs.claim(kind.name, kPreviewWrite);
+    if (!result.failure) result.failure = outputs.take(kind.name);
     if (result.failure) return result;
     fields["companion"] = companionFields(outcome, outputs);
     return result;

@@ -20,10 +20,11 @@ struct PreviewResult {
 };
 
 // Writes the embedded preview and its orientation companion through the
-// develop object into `outputs`, to become OUT/preview.jpg and OUT/preview
-// when the road's outputs are committed, and reports what was written or why
-// not: a raw file without a preview, a companion left alone, or a write that
-// failed (naming the output).
+// develop object into `outputs`, to become OUT/preview.jpg (OUT/preview.ppm
+// or OUT/preview.pgm for a bitmap) and OUT/preview when the road's outputs
+// are committed, and reports what was written or why not: a raw file without
+// a preview, a companion left alone, or a write that failed (naming the
+// output).
 PreviewResult writePreview(DVKRawDevelop& develop, StagedOutputs& outputs);
 
 } // namespace develop_road

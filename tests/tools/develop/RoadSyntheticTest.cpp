@@ -7,6 +7,7 @@
 
 #include <Common/ScratchDirectory.h>
 #include <Dravik/DVKRawDevelop.h>
+#include <Render/AsShotMultipliers.h>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ struct OwnReading {
     explicit OwnReading(const fs::path& raw) {
         if (develop.setupWithRawFile(raw.string()) && develop.unpack() != nullptr) {
             asShot = develop.whiteBalance();
-            asShotTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(asShot);
+            asShotTemperature = develop.kelvinTemperatureFromWhiteBalanceMultiplier(render::asShotMultipliers(asShot));
         }
     }
 };
@@ -144,7 +145,7 @@ TEST_F(Road, WalksEveryStepAndReportsWhatTheLibrariesSay) {
     EXPECT_EQ(rendering["width"], 48);
     EXPECT_EQ(rendering["height"], 64);
     EXPECT_EQ(rendering["whiteBalance"]["source"], "as shot");
-    EXPECT_EQ(floats(rendering["whiteBalance"]["multipliers"]), lanes(own.asShot));
+    EXPECT_EQ(floats(rendering["whiteBalance"]["multipliers"]), lanes(render::asShotMultipliers(own.asShot)));
     EXPECT_EQ(rendering["lens"], "Tessera 10-50mm f/2.8");
 
     // Progress goes to the error stream, as plain lines when that is no terminal.
