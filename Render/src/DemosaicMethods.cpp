@@ -1,6 +1,7 @@
 #include "DemosaicMethod.h"
 
 #include "WeightedAverageDemosaic.h"
+#include "XTransDirectionalDemosaic.h"
 
 #include <array>
 
@@ -23,6 +24,7 @@ std::unique_ptr<DemosaicMethod> make(const CfaPattern& pattern) {
 
 // "auto" takes the first that demosaics the pattern.
 constexpr std::array kMethods{
+    KnownMethod{"x-trans-directional", "X-Trans patterns", isXTransLike, make<XTransDirectionalDemosaic>},
     KnownMethod{"bilinear", "every pattern", anyPattern, make<WeightedAverageDemosaic>},
 };
 
