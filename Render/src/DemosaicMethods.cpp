@@ -1,5 +1,6 @@
 #include "DemosaicMethod.h"
 
+#include "GbtfResidualDemosaic.h"
 #include "WeightedAverageDemosaic.h"
 #include "XTransDirectionalDemosaic.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<DemosaicMethod> make(const CfaPattern& pattern) {
 // "auto" takes the first that demosaics the pattern.
 constexpr std::array kMethods{
     KnownMethod{"x-trans-directional", "X-Trans patterns", isXTransLike, make<XTransDirectionalDemosaic>},
+    KnownMethod{"gbtf-ri", "2 x 2 Bayer patterns", isTwoByTwoBayer, make<GbtfResidualDemosaic>},
     KnownMethod{"bilinear", "every pattern", anyPattern, make<WeightedAverageDemosaic>},
 };
 

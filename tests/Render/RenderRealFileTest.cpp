@@ -29,7 +29,7 @@ TEST(RealFile, Canon30dRendersWithNeutralClouds) {
     const auto path = directory.path() / "developed.png";
     const RenderOutcome outcome = renderToPng(request, path.string());
     ASSERT_TRUE(outcome.ok) << outcome.error;
-    EXPECT_EQ(outcome.summary.demosaic, "bilinear");
+    EXPECT_EQ(outcome.summary.demosaic, "gbtf-ri");
 
     const auto picture = readPng(path);
     ASSERT_TRUE(picture.has_value());
