@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GreyCase{"bayerWithColourMatrix", withMatrix(underKnownBalance(tests::helpers::bayerDng())),
                                "gbtf-ri"},
                       GreyCase{"xtrans", withMatrix(underKnownBalance(tests::helpers::xtransDng())),
-                               "x-trans average"},
+                               "x-trans-directional"},
                       GreyCase{"fourChannels", withMatrix(underKnownBalance(tests::helpers::linearRgbDng())),
                                "none"},
                       GreyCase{"bayerUnnormalisedNeutral",
