@@ -83,6 +83,7 @@ private:
     Plane candidate_[kDirections][3];
     Plane lightness_[kDirections], chromaA_[kDirections], chromaB_[kDirections];
     Plane homogeneity_[kDirections];
+    Plane homogeneityLimit_[2];  // the lightness and colour distances allowed
     Plane chosen_[3];
     Plane refinedGreen_;
     Plane final_[3];
@@ -143,6 +144,7 @@ void TileWork::prepare(const Area& tile) {
         final_[c].assign(count, 0.0f);
     }
     refinedGreen_.assign(count, 0.0f);
+    for (Plane& plane : homogeneityLimit_) plane.assign(count, 0.0f);
 }
 
 void TileWork::run(const MosaicArea& mosaic, const Area& tile, float* out, std::size_t outStride) {
@@ -209,19 +211,107 @@ void TileWork::fromColourDifferences(const Plane& greenPlane, Plane* rgb, int st
     });
 }
 
+// Visits rows [start, height - start) with the first and last index of each
+// row's run [start, width - start). The stages that treat every pixel alike
+// work on such runs through the plain loops below, which the compiler
+// vectorises.
+template <typename Visit>
+void forEachRun(std::uint32_t width, std::uint32_t height, int start, Visit&& visit) {
+    const auto first = static_cast<std::uint32_t>(start);
+    for (std::uint32_t y = first; y + first < height; ++y)
+        visit(static_cast<std::size_t>(y) * width + first, static_cast<std::size_t>(y) * width + width - first);
+}
+
+void perceptualRun(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                   float* __restrict L, float* __restrict A, float* __restrict B, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const float sr = std::sqrt(std::max(r[i], 0.0f));
+        const float sg = std::sqrt(std::max(g[i], 0.0f));
+        const float sb = std::sqrt(std::max(b[i], 0.0f));
+        L[i] = 0.25f * sr + 0.5f * sg + 0.25f * sb;
+        A[i] = sr - sg;
+        B[i] = sb - sg;
+    }
+}
+
+// The largest lightness and colour distance to a 4-neighbour, kept where
+// smaller than what `lightness` and `colour` hold unless this is the first
+// direction.
+template <bool First>
+void limitRun(const float* __restrict L, const float* __restrict A, const float* __restrict B,
+              float* __restrict lightness, float* __restrict colour, std::size_t begin, std::size_t end,
+              std::ptrdiff_t w) {
+    const std::ptrdiff_t near[4] = {-1, 1, -w, w};
+    for (std::size_t i = begin; i < end; ++i) {
+        float l = 0, c = 0;
+        for (int k = 0; k < 4; ++k) {
+            const std::ptrdiff_t o = near[k];
+            const float dl = std::fabs(L[i] - L[i + o]);
+            l = l > dl ? l : dl;
+            const float da = A[i] - A[i + o], db = B[i] - B[i + o];
+            const float dc = da * da + db * db;
+            c = c > dc ? c : dc;
+        }
+        if constexpr (First) {
+            lightness[i] = l;
+            colour[i] = c;
+        } else {
+            lightness[i] = std::min(lightness[i], l);
+            colour[i] = std::min(colour[i], c);
+        }
+    }
+}
+
+// How many 8-neighbours lie within both limits.
+void countRun(const float* __restrict L, const float* __restrict A, const float* __restrict B,
+              const float* __restrict lightness, const float* __restrict colour, float* __restrict H, std::size_t begin,
+              std::size_t end, std::ptrdiff_t w) {
+    const std::ptrdiff_t near[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+    for (std::size_t i = begin; i < end; ++i) {
+        float count = 0;
+        for (int k = 0; k < 8; ++k) {
+            const std::ptrdiff_t o = near[k];
+            const float da = A[i] - A[i + o], db = B[i] - B[i + o];
+            const float lightnessNear = std::fabs(L[i] - L[i + o]) <= lightness[i] ? 1.0f : 0.0f;
+            const float colourNear = da * da + db * db <= colour[i] ? 1.0f : 0.0f;
+            count += lightnessNear * colourNear;
+        }
+        H[i] = count;
+    }
+}
+
+// The sum over 3 x 3 pixels.
+void boxRun(const float* __restrict H, float* __restrict sum, std::size_t begin, std::size_t end, std::ptrdiff_t w) {
+    for (std::size_t i = begin; i < end; ++i)
+        sum[i] = H[i - w - 1] + H[i - w] + H[i - w + 1] + H[i - 1] + H[i] + H[i + 1] + H[i + w - 1] + H[i + w] +
+                 H[i + w + 1];
+}
+
+// The average of the candidates whose score is the best.
+void chooseRun(const float* const score[kDirections], const float* const candidate[kDirections],
+               float* __restrict chosen, std::size_t begin, std::size_t end) {
+    const float* __restrict s0 = score[0];
+    const float* __restrict s1 = score[1];
+    const float* __restrict s2 = score[2];
+    const float* __restrict s3 = score[3];
+    const float* __restrict c0 = candidate[0];
+    const float* __restrict c1 = candidate[1];
+    const float* __restrict c2 = candidate[2];
+    const float* __restrict c3 = candidate[3];
+    for (std::size_t i = begin; i < end; ++i) {
+        const float best = std::max(std::max(s0[i], s1[i]), std::max(s2[i], s3[i]));
+        const float t0 = s0[i] < best ? 0.0f : 1.0f, t1 = s1[i] < best ? 0.0f : 1.0f;
+        const float t2 = s2[i] < best ? 0.0f : 1.0f, t3 = s3[i] < best ? 0.0f : 1.0f;
+        chosen[i] = (t0 * c0[i] + t1 * c1[i] + t2 * c2[i] + t3 * c3[i]) / (t0 + t1 + t2 + t3);
+    }
+}
+
 // Lightness and two colour axes on a square-root scale, nearer to how
 // differences are seen than linear values.
 void TileWork::perceptual(int d) {
-    const float* r = candidate_[d][0].data();
-    const float* g = candidate_[d][1].data();
-    const float* b = candidate_[d][2].data();
-    forEach(kCandidateStart, [&](std::size_t i, const CellOffsets&) {
-        const float sr = std::sqrt(std::max(0.0f, r[i]));
-        const float sg = std::sqrt(std::max(0.0f, g[i]));
-        const float sb = std::sqrt(std::max(0.0f, b[i]));
-        lightness_[d][i] = 0.25f * sr + 0.5f * sg + 0.25f * sb;
-        chromaA_[d][i] = sr - sg;
-        chromaB_[d][i] = sb - sg;
+    forEachRun(width_, height_, kCandidateStart, [&](std::size_t begin, std::size_t end) {
+        perceptualRun(candidate_[d][0].data(), candidate_[d][1].data(), candidate_[d][2].data(), lightness_[d].data(),
+                      chromaA_[d].data(), chromaB_[d].data(), begin, end);
     });
 }
 
@@ -230,58 +320,37 @@ void TileWork::perceptual(int d) {
 // a 4-neighbour), in each direction's picture.
 void TileWork::homogeneity() {
     const auto w = static_cast<std::ptrdiff_t>(width_);
-    const std::ptrdiff_t near4[4] = {-1, 1, -w, w};
-    const std::ptrdiff_t near8[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-    forEach(kHomogeneityStart, [&](std::size_t i, const CellOffsets&) {
-        float lightnessLimit = INFINITY, colourLimit = INFINITY;
-        for (int d = 0; d < kDirections; ++d) {
-            const float* L = lightness_[d].data();
-            const float* A = chromaA_[d].data();
-            const float* B = chromaB_[d].data();
-            float l = 0, c = 0;
-            for (const std::ptrdiff_t o : near4) {
-                l = std::max(l, std::fabs(L[i] - L[i + o]));
-                const float da = A[i] - A[i + o], db = B[i] - B[i + o];
-                c = std::max(c, da * da + db * db);
-            }
-            lightnessLimit = std::min(lightnessLimit, l);
-            colourLimit = std::min(colourLimit, c);
-        }
-        for (int d = 0; d < kDirections; ++d) {
-            const float* L = lightness_[d].data();
-            const float* A = chromaA_[d].data();
-            const float* B = chromaB_[d].data();
-            float count = 0;
-            for (const std::ptrdiff_t o : near8) {
-                const float da = A[i] - A[i + o], db = B[i] - B[i + o];
-                count += std::fabs(L[i] - L[i + o]) <= lightnessLimit && da * da + db * db <= colourLimit ? 1.0f : 0.0f;
-            }
-            homogeneity_[d][i] = count;
-        }
-    });
+    for (int d = 0; d < kDirections; ++d)
+        forEachRun(width_, height_, kHomogeneityStart, [&](std::size_t begin, std::size_t end) {
+            (d == 0 ? limitRun<true> : limitRun<false>)(lightness_[d].data(), chromaA_[d].data(), chromaB_[d].data(),
+                                                         homogeneityLimit_[0].data(), homogeneityLimit_[1].data(),
+                                                         begin, end, w);
+        });
+    for (int d = 0; d < kDirections; ++d)
+        forEachRun(width_, height_, kHomogeneityStart, [&](std::size_t begin, std::size_t end) {
+            countRun(lightness_[d].data(), chromaA_[d].data(), chromaB_[d].data(), homogeneityLimit_[0].data(),
+                     homogeneityLimit_[1].data(), homogeneity_[d].data(), begin, end, w);
+        });
 }
 
 // 4. The directions most homogeneous over 3 x 3 pixels, averaged.
 void TileWork::choose() {
     const auto w = static_cast<std::ptrdiff_t>(width_);
-    const std::ptrdiff_t around[9] = {-w - 1, -w, -w + 1, -1, 0, 1, w - 1, w, w + 1};
-    forEach(kChoiceStart, [&](std::size_t i, const CellOffsets&) {
-        float score[kDirections], best = 0;
-        for (int d = 0; d < kDirections; ++d) {
-            const float* H = homogeneity_[d].data();
-            float s = 0;
-            for (const std::ptrdiff_t o : around) s += H[i + o];
-            score[d] = s;
-            best = std::max(best, s);
-        }
-        float sum[3] = {0, 0, 0}, count = 0;
-        for (int d = 0; d < kDirections; ++d) {
-            if (score[d] < best) continue;
-            for (int c = 0; c < 3; ++c) sum[c] += candidate_[d][c][i];
-            ++count;
-        }
-        for (int c = 0; c < 3; ++c) chosen_[c][i] = sum[c] / count;
-    });
+    // The 3 x 3 sums take the lightness planes, no longer needed.
+    const float* score[kDirections];
+    for (int d = 0; d < kDirections; ++d) {
+        forEachRun(width_, height_, kChoiceStart, [&](std::size_t begin, std::size_t end) {
+            boxRun(homogeneity_[d].data(), lightness_[d].data(), begin, end, w);
+        });
+        score[d] = lightness_[d].data();
+    }
+    for (int c = 0; c < 3; ++c) {
+        const float* candidates[kDirections] = {candidate_[0][c].data(), candidate_[1][c].data(),
+                                                candidate_[2][c].data(), candidate_[3][c].data()};
+        forEachRun(width_, height_, kChoiceStart, [&](std::size_t begin, std::size_t end) {
+            chooseRun(score, candidates, chosen_[c].data(), begin, end);
+        });
+    }
 }
 
 // 5. The green of each red or blue sample again, from the chosen picture's
