@@ -1,8 +1,11 @@
 #include "HighlightMethods.h"
 
+#include "ColourRatioHighlightReconstruction.h"
+
 namespace render {
 
-std::unique_ptr<HighlightMethod> makeHighlightMethod(Highlights) {
+std::unique_ptr<HighlightMethod> makeHighlightMethod(Highlights highlights) {
+    if (highlights == Highlights::reconstruct) return std::make_unique<ColourRatioHighlightReconstruction>();
     return nullptr;
 }
 
