@@ -42,6 +42,22 @@ float guideWeight(float guide, float saturation) {
     return u * u * (3 - 2 * u);
 }
 
+// Whether any of `count` values reaches `level`: counted in blocks of a
+// fixed size with one branch a block, which keeps the scan of a band that
+// holds nothing clipped short (and open to vector comparisons).
+bool anyReaches(const float* values, std::uint32_t count, float level) {
+    constexpr std::uint32_t kBlock = 16;
+    std::uint32_t x = 0;
+    for (; x + kBlock <= count; x += kBlock) {
+        int reached = 0;
+        for (std::uint32_t i = 0; i < kBlock; ++i) reached += values[x + i] >= level ? 1 : 0;
+        if (reached != 0) return true;
+    }
+    for (; x < count; ++x)
+        if (values[x] >= level) return true;
+    return false;
+}
+
 // The average of each colour's samples around (x, y): the 3 x 3
 // neighbourhood, or 5 x 5 for a colour the 3 x 3 one lacks, cut to the samples
 // held. The sample's own colour comes out too and is not used.
@@ -175,6 +191,9 @@ private:
         bool any = false;
         for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
             const std::size_t row = mosaic_.index(area.left, y);
+            // Most rows hold nothing near saturation: told before any
+            // sample's colour is looked up.
+            if (!anyReaches(values_ + row, area.width, lowest)) continue;
             for (std::uint32_t x = 0; x < area.width; ++x) {
                 const float value = values_[row + x];
                 if (value < lowest || !isClipped(value, mosaic_.colours[row + x])) continue;
