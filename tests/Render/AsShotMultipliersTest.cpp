@@ -53,8 +53,11 @@ TEST(AsShotMultipliers, OfADngAreTheInverseNeutralOverItsGreen) {
 TEST(AsShotMultipliers, KeepMultipliersThatAreAlreadyOverGreen) {
     // Other files' lanes (a second green or fourth colour of its own), and
     // what a host sets through updateWhiteBalance.
+    // The develop object's fixed default for four-colour cameras without an
+    // as-shot red or blue is a set of multipliers green included.
     for (const simd_float4 lanes : {simd_float4{{2.17f, 1, 1.45f, 1}}, simd_float4{{2.17f, 1, 1.45f, 1.1f}},
-                                    simd_float4{{0.8f, 1, 2.2f, 0}}})
+                                    simd_float4{{0.8f, 1, 2.2f, 0}},
+                                    simd_float4{{2.1069958f, 1.04f, 1.3212904f, 1.04f}}})
         EXPECT_EQ(asShotMultipliers(lanes), lanes) << lanes[0] << " " << lanes[2] << " " << lanes[3];
 }
 

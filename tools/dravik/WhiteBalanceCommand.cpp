@@ -10,6 +10,7 @@
 #include <Common/RawKinds.h>
 
 #include <Dravik/DVKRawDevelop.h>
+#include <Render/AsShotMultipliers.h>
 #include <Render/AutomaticWhiteBalance.h>
 
 #include <nlohmann/json.hpp>
@@ -199,7 +200,7 @@ Report describe(const WhiteBalanceRequest& request, const DVKRawDevelop& develop
         // the main job renders it; the file's own values are shown as they are.
         const simd_float4 asShot = develop.whiteBalance();
         const bool held = render::holdsAsShotBalance(asShot);
-        const simd_float4 balance = held ? asShot : render::greyWorldMultipliers(develop, sensor);
+        const simd_float4 balance = held ? render::asShotMultipliers(asShot) : render::greyWorldMultipliers(develop, sensor);
         const simd_float2 found = develop.kelvinTemperatureFromWhiteBalanceMultiplier(balance);
         ordered_json section = temperatureAndTint(found);
         section["multipliers"] = lanes(asShot);

@@ -17,9 +17,10 @@ namespace render {
 // multipliers are the inverse neutral over its green, (n1/n0, 1, n1/n2, 1).
 // For other files the lanes are already multipliers over green
 // (r, 1, b, fourth). One rule reads both: red and blue times lane 1, lane 3
-// over lane 1, and green 1, which leaves the second layout as it is. (The
+// over lane 1, and green 1, which leaves the second layout as it is. The
 // develop object's fixed default for four-colour cameras without an as-shot
-// red or blue, whose lanes 1 and 3 are 1.04, is read the same way.)
+// red or blue, (2.1069958, 1.04, 1.3212904, 1.04), is a set of multipliers
+// green included, and comes back as it is.
 //
 // Lanes that hold no white balance (see holdsAsShotBalance) come back as they
 // are, for the caller to refuse.

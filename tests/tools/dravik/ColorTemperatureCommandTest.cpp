@@ -145,6 +145,30 @@ TEST(WbCommand, BalancesAFileWithoutAsShotBalanceFromItsPicture) {
     EXPECT_TRUE(asShot["temperature"].is_number()) << asShot.dump();
 }
 
+// A DNG whose as-shot neutral is not normalised to green (converters write
+// greens of 0.42 or 0.93) stands for the same light as its normalised form:
+// the temperature and tint are those of the multipliers it amounts to.
+TEST(WbCommand, ReadsAnUnnormalisedNeutralAsTheLightItStandsFor) {
+    const common::ScratchDirectory scratch;
+    const auto temperatureOf = [&](const char* name, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+        tests::helpers::DngDescription d = tests::helpers::bayerDng();
+        d.asShotNeutral = std::vector<tests::helpers::Rational>{{red, 1000}, {green, 1000}, {blue, 1000}};
+        d.colorMatrix1 = std::vector<tests::helpers::SignedRational>{
+            {7034, 10000}, {-1804, 10000}, {-1014, 10000}, {-4420, 10000}, {12564, 10000},
+            {2058, 10000}, {-851, 10000},  {1994, 10000},  {5758, 10000}};
+        d.calibrationIlluminant1 = 21;
+        const WbRun run = runWb({scratch.writeFile(name, tests::helpers::writeDng(d)).string(), "--json"});
+        EXPECT_EQ(run.exitStatus, 0) << run.out;
+        return parsed(run)["asShot"];
+    };
+    const nlohmann::json normalised = temperatureOf("normalised.dng", 500, 1000, 800);
+    for (const std::uint32_t green : {420u, 930u, 1300u}) {
+        const nlohmann::json scaled = temperatureOf("scaled.dng", 500 * green / 1000, green, 800 * green / 1000);
+        EXPECT_NEAR(scaled["temperature"].get<double>(), normalised["temperature"].get<double>(), 1.0) << green;
+        EXPECT_NEAR(scaled["tint"].get<double>(), normalised["tint"].get<double>(), 1e-3) << green;
+    }
+}
+
 // A wrong command line exits 2 before anything is tried; a file that cannot
 // be used exits 1. Either way: one line, nothing on stdout, and never an
 // answer computed from a value that is out of range.
