@@ -23,8 +23,15 @@ constexpr int kCandidateStart = kGreenStart + kDifferenceReach;
 constexpr int kHomogeneityStart = kCandidateStart + 1;  // compares each pixel with its 8 neighbours
 constexpr int kChoiceStart = kHomogeneityStart + 1;     // sums homogeneity over 3 x 3
 constexpr int kRefinedStart = kChoiceStart + 1;         // reads the 4 neighbours
-constexpr int kFinalStart = kRefinedStart + kDifferenceReach;
+constexpr int kFitRadius = 3;                            // the fits' windows are 7 x 7
+constexpr int kFitStart = kRefinedStart + kFitRadius;      // each window's fit
+constexpr int kTentativeStart = kFitStart + kFitRadius;    // the fits of the windows around a pixel
+constexpr int kFinalStart = kTentativeStart + kDifferenceReach;
 constexpr int kMargin = kFinalStart;
+
+// The guided filter's regularisation: fits flatten where green varies by less
+// than about its square root (1 being white).
+constexpr float kFitRegularisation = 1e-5f;
 
 // The inner size of the tiles an area is cut into, small enough that every
 // stage's planes stay in cache.
@@ -72,6 +79,8 @@ private:
     void homogeneity();
     void choose();
     void refineGreen();
+    void boxSum(const Plane& in, Plane& out, int start, int radius);
+    void residualInterpolation(unsigned colour);
 
     const std::vector<CellPlan>& plans_;
     const CfaPattern& pattern_;
@@ -86,6 +95,11 @@ private:
     Plane homogeneityLimit_[2];  // the lightness and colour distances allowed
     Plane chosen_[3];
     Plane refinedGreen_;
+    Plane sampleSums_[5];  // over each window: samples, green, colour, green^2, green * colour
+    Plane products_;
+    Plane columnSums_;
+    Plane slope_, offset_;
+    Plane tentative_;
     Plane final_[3];
 };
 
@@ -144,6 +158,8 @@ void TileWork::prepare(const Area& tile) {
         final_[c].assign(count, 0.0f);
     }
     refinedGreen_.assign(count, 0.0f);
+    for (Plane* plane : {&products_, &columnSums_, &slope_, &offset_, &tentative_}) plane->assign(count, 0.0f);
+    for (Plane& plane : sampleSums_) plane.assign(count, 0.0f);
     for (Plane& plane : homogeneityLimit_) plane.assign(count, 0.0f);
 }
 
@@ -158,7 +174,9 @@ void TileWork::run(const MosaicArea& mosaic, const Area& tile, float* out, std::
     homogeneity();
     choose();
     refineGreen();
-    fromColourDifferences(refinedGreen_, final_, kFinalStart);
+    final_[1] = refinedGreen_;
+    residualInterpolation(0);
+    residualInterpolation(2);
 
     // No colour below zero: colour differences can overshoot a dark sample.
     for (std::uint32_t y = 0; y < tile.height; ++y) {
@@ -333,7 +351,7 @@ void TileWork::homogeneity() {
         });
 }
 
-// 4. The directions most homogeneous over 3 x 3 pixels, averaged.
+// 3. (continued) The directions most homogeneous over 3 x 3 pixels, averaged.
 void TileWork::choose() {
     const auto w = static_cast<std::ptrdiff_t>(width_);
     // The 3 x 3 sums take the lightness planes, no longer needed.
@@ -353,7 +371,7 @@ void TileWork::choose() {
     }
 }
 
-// 5. The green of each red or blue sample again, from the chosen picture's
+// 4. The green of each red or blue sample again, from the chosen picture's
 // colour differences at the greens beside it (what a Laplacian adds on
 // Bayer), kept within the range of those greens and the chosen green.
 void TileWork::refineGreen() {
@@ -373,6 +391,93 @@ void TileWork::refineGreen() {
             high = std::max(high, G[j]);
         }
         refinedGreen_[i] = std::clamp(sum, low, high);
+    });
+}
+
+// The sum of `in` over the (2 radius + 1)^2 square around each pixel at least
+// `start` + radius from the edges, where `in` is valid from `start`. Each sum
+// is added up in full, so that it does not depend on where the tile starts.
+void TileWork::boxSum(const Plane& in, Plane& out, int start, int radius) {
+    const auto w = static_cast<std::ptrdiff_t>(width_);
+    const float* source = in.data();
+    float* columns = columnSums_.data();
+    const auto firstRow = static_cast<std::uint32_t>(start + radius);
+    for (std::uint32_t y = firstRow; y + firstRow < height_; ++y) {
+        float* __restrict row = columns + static_cast<std::size_t>(y) * width_;
+        const auto first = static_cast<std::size_t>(start), last = width_ - static_cast<std::size_t>(start);
+        for (std::size_t x = first; x < last; ++x) row[x] = 0;
+        for (int k = -radius; k <= radius; ++k) {
+            const float* __restrict above = source + (static_cast<std::ptrdiff_t>(y) + k) * w;
+            for (std::size_t x = first; x < last; ++x) row[x] += above[x];
+        }
+    }
+    forEachRun(width_, height_, start + radius, [&](std::size_t begin, std::size_t end) {
+        const float* __restrict c = columns;
+        float* __restrict o = out.data();
+        for (std::size_t i = begin; i < end; ++i) {
+            float sum = 0;
+            for (int k = -radius; k <= radius; ++k) sum += c[static_cast<std::ptrdiff_t>(i) + k];
+            o[i] = sum;
+        }
+    });
+}
+
+// 5. Red or blue of every pixel by residual interpolation: over each 7 x 7
+// window a guided filter fits the colour's samples as a linear function of
+// the refined green; each pixel takes the mean of the fits of the windows
+// around it, and what that misses at the colour's samples (the residual,
+// smoother than the colour difference) is interpolated as the differences
+// were and added back.
+void TileWork::residualInterpolation(unsigned colour) {
+    const float* values = padded_.values.data();
+    const float* G = refinedGreen_.data();
+    const float windowPixels = static_cast<float>((2 * kFitRadius + 1) * (2 * kFitRadius + 1));
+    for (int k = 0; k < 5; ++k) {
+        float* product = products_.data();
+        forEach(kRefinedStart, [&](std::size_t i, const CellOffsets& cell) {
+            const float sampled = cell.colour == colour ? 1.0f : 0.0f;
+            const float factors[5] = {1.0f, G[i], values[i], G[i] * G[i], G[i] * values[i]};
+            product[i] = sampled * factors[k];
+        });
+        boxSum(products_, sampleSums_[k], kRefinedStart, kFitRadius);
+    }
+    forEachRun(width_, height_, kFitStart, [&](std::size_t begin, std::size_t end) {
+        const float* __restrict n = sampleSums_[0].data();
+        const float* __restrict g = sampleSums_[1].data();
+        const float* __restrict c = sampleSums_[2].data();
+        const float* __restrict gg = sampleSums_[3].data();
+        const float* __restrict gc = sampleSums_[4].data();
+        float* __restrict slope = slope_.data();
+        float* __restrict offset = offset_.data();
+        for (std::size_t i = begin; i < end; ++i) {
+            // Every 7 x 7 window of an X-Trans mosaic holds samples of every colour.
+            const float variance = n[i] * gg[i] - g[i] * g[i];
+            const float covariance = n[i] * gc[i] - g[i] * c[i];
+            slope[i] = covariance / (variance + n[i] * n[i] * kFitRegularisation);
+            offset[i] = (c[i] - slope[i] * g[i]) / n[i];
+        }
+    });
+    boxSum(slope_, sampleSums_[0], kFitStart, kFitRadius);
+    boxSum(offset_, sampleSums_[1], kFitStart, kFitRadius);
+    forEachRun(width_, height_, kTentativeStart, [&](std::size_t begin, std::size_t end) {
+        const float* __restrict slope = sampleSums_[0].data();
+        const float* __restrict offset = sampleSums_[1].data();
+        float* __restrict tentative = tentative_.data();
+        for (std::size_t i = begin; i < end; ++i) tentative[i] = (slope[i] * G[i] + offset[i]) / windowPixels;
+    });
+    const float* tentative = tentative_.data();
+    float* result = final_[colour].data();
+    forEach(kFinalStart, [&](std::size_t i, const CellOffsets& cell) {
+        if (cell.colour == colour) {
+            result[i] = values[i];
+            return;
+        }
+        float residual = 0;
+        for (std::size_t k = 0; k < cell.differenceCount[colour]; ++k) {
+            const std::size_t j = i + cell.differenceOffset[colour][k];
+            residual += cell.differenceWeight[colour][k] * (values[j] - tentative[j]);
+        }
+        result[i] = tentative[i] + residual;
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Directional demosaic for 6 x 6 patterns of the X-Trans kind, after the
-// homogeneity-directed scheme of Hirakawa and Parks (IEEE Trans. Image
-// Processing 14(3), 2005), carried from Bayer's two directions to four, with
-// colour-difference interpolation and one refinement of green in the manner
-// of Pei and Tam (IEEE Trans. Circuits Syst. Video Technol. 13(6), 2003):
+// Directional demosaic for 6 x 6 patterns of the X-Trans kind. The direction
+// is chosen as in the homogeneity-directed scheme of Hirakawa and Parks (IEEE
+// Trans. Image Processing 14(3), 2005), carried from Bayer's two directions to
+// four; red and blue come last by residual interpolation (Kiku, Monno, Tanaka
+// and Okutomi, ICIP 2013 and IEEE Trans. Image Processing 25(3), 2016), its
+// guided filter fitted to whichever samples of a colour a window holds, so
+// that it needs no Bayer layout:
 //
 //  1. Green at each red or blue sample along each of four directions
 //     (horizontal, vertical, both diagonals), interpolated between the
@@ -20,7 +22,11 @@
 //     summed over 3 x 3 pixels, the best directions are averaged.
 //  4. The green of red and blue samples refined once from the chosen
 //     picture's colour differences at the greens beside them (the correction
-//     a Laplacian gives on Bayer), and red and blue redone from it.
+//     a Laplacian gives on Bayer).
+//  5. Red and blue by residual interpolation with that green as the guide:
+//     over every 7 x 7 window a linear fit of the colour's samples to green,
+//     each pixel the mean of the fits around it, plus what the fits miss at
+//     the nearby samples, interpolated as the differences were.
 
 #include "DemosaicMethod.h"
 
