@@ -1,4 +1,4 @@
-// demosaic_quality [RAW...] [--runs N] [--json FILE]
+// demosaic_quality [RAW...] [--runs N] [--json FILE] [--full-size | --full-size-only]
 //
 // How well each demosaic method rebuilds real camera pictures: ours (Render's
 // demosaicPicture, every method that takes the pattern) against LibRaw's
@@ -11,11 +11,14 @@
 // sRGB-encoded values, 10-pixel border left out). Times are of the demosaic
 // step alone: the wall time of demosaicPicture, and LibRaw's interpolation
 // stage between its pre- and post-interpolation hooks, medians of N runs.
+// --full-size also times our default and LibRaw's AHD on the original raws
+// at their full size (times only); --full-size-only does that alone.
 
 #include "CameraFiles.h"
 #include "DemosaicGroundTruth.h"
 #include "DemosaicGroundTruthMosaic.h"
 #include "DemosaicQualityEvaluation.h"
+#include "DemosaicQualityFullSize.h"
 #include "DemosaicQualityReport.h"
 
 #include <Common/ScratchDirectory.h>
@@ -47,12 +50,16 @@ std::vector<std::string> defaultRaws() {
 int main(int argc, char** argv) {
     std::vector<std::string> raws;
     std::string json;
+    bool fullSize = false, scored = true;
     bench::EvaluationSettings settings;
     settings.cores = std::max(1u, std::thread::hardware_concurrency());
     settings.dcrawEmu = DCRAW_EMU;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--json" && i + 1 < argc) {
+        if (arg == "--full-size" || arg == "--full-size-only") {
+            fullSize = true;
+            scored = arg == "--full-size";
+        } else if (arg == "--json" && i + 1 < argc) {
             json = argv[++i];
         } else if (arg == "--runs" && i + 1 < argc) {
             const char* text = argv[++i];
@@ -62,7 +69,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (arg.starts_with("-")) {
-            std::fprintf(stderr, "usage: demosaic_quality [RAW...] [--runs N] [--json FILE]\n");
+            std::fprintf(stderr, "usage: demosaic_quality [RAW...] [--runs N] [--json FILE] [--full-size | --full-size-only]\n");
             return 2;
         } else {
             raws.push_back(arg);
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
                 settings.cores, settings.runs, bench::kScoreBorder);
 
     std::vector<bench::FileScores> files;
-    for (const std::string& raw : raws) {
+    for (const std::string& raw : scored ? raws : std::vector<std::string>{}) {
         bench::FileScores file;
         file.path = raw;
         file.name = fs::path(raw).filename().string();
@@ -101,7 +108,12 @@ int main(int argc, char** argv) {
         bench::printFileTables(file, settings.cores);
         files.push_back(std::move(file));
     }
-    bench::printSummary(files);
+    if (scored) bench::printSummary(files);
+    if (fullSize) {
+        const auto timings = bench::timeFullSize(raws, settings.cores, settings.runs);
+        bench::printFullSize(timings, settings.cores);
+        if (!scored) return timings.empty() ? 1 : 0;
+    }
 
     if (!json.empty()) {
         std::ofstream out(json);

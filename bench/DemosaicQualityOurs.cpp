@@ -23,6 +23,10 @@ OurDemosaic OurMosaic::demosaic(const std::string& method, unsigned threads, int
     request.develop = &develop_;
     request.sensor = sensor_;
     request.whiteBalance = develop_.whiteBalance();
+    // A raw that names no as-shot balance is demosaicked with none: the
+    // speed does not depend on it.
+    if (!(request.whiteBalance[0] > 0 && request.whiteBalance[1] > 0 && request.whiteBalance[2] > 0))
+        request.whiteBalance = simd_float4{1, 1, 1, 1};
     request.method = method;
     request.threads = threads;
     std::vector<double> seconds;
@@ -36,6 +40,8 @@ OurDemosaic OurMosaic::demosaic(const std::string& method, unsigned threads, int
             return result;
         }
         result.method = outcome.method;
+        result.width = outcome.picture.width;
+        result.height = outcome.picture.height;
         result.rgb = std::move(outcome.picture.samples);
     }
     std::sort(seconds.begin(), seconds.end());

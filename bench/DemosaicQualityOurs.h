@@ -15,6 +15,8 @@ struct OurDemosaic {
     std::string error;
     std::string method;         // what the method name resolved to ("auto" -> ...)
     std::vector<float> rgb;     // of the last run
+    std::uint32_t width = 0;    // of the picture
+    std::uint32_t height = 0;
     double medianSeconds = 0;   // wall time of demosaicPicture, median of the runs
 };
 
