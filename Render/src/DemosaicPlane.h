@@ -1,6 +1,8 @@
 #pragma once
-// A float plane over a padded mosaic, and the box sums the demosaic methods
-// build on.
+// A float plane over a padded mosaic, and the window sums the demosaic methods
+// build on. Every sum adds its terms in a fixed order that depends only on the
+// window, never on where the plane starts, so that a band of the picture gives
+// the same sums as the whole picture.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,21 +24,24 @@ struct DemosaicPlane {
         height = h;
         values.assign(static_cast<std::size_t>(w) * h, 0.0f);
     }
+    // w x h values left as they were: for planes whose every value read is
+    // written first. Keeps the memory already held.
+    void resize(std::uint32_t w, std::uint32_t h) {
+        width = w;
+        height = h;
+        values.resize(static_cast<std::size_t>(w) * h);
+    }
     float* row(std::uint32_t y) { return values.data() + static_cast<std::size_t>(y) * width; }
     const float* row(std::uint32_t y) const { return values.data() + static_cast<std::size_t>(y) * width; }
 };
 
-// Which rows of a plane a box sum adds: all, or only the even or the odd ones
-// (the others being 0, as in the samples of one colour of a Bayer mosaic).
-enum class SummedRows { all, even, odd };
+// out[x] = rows[0][x] + rows[1][x] + ... + rows[count - 1][x], added in that
+// order, for x in [begin, end).
+void addRows(const float* const* rows, std::uint32_t count, std::uint32_t begin, std::uint32_t end, float* out);
 
-// The sum of `plane` over the (2 radius + 1)^2 square around each pixel at
-// least `inset` + radius from every edge (inside, what the square reads lies
-// at least `inset` from the edges); the rest is 0. `columns` is scratch. Each
-// sum is added up directly rather than running along the row, so that a
-// pixel's sum does not depend on where the plane starts: a band gives the same
-// sums as the whole picture.
-void boxSum(const DemosaicPlane& plane, std::uint32_t radius, std::uint32_t inset, DemosaicPlane& sum,
-            DemosaicPlane& columns, SummedRows rows = SummedRows::all);
+// out[x] = in[x + first] + in[x + first + 1] + ... + in[x + first + taps - 1],
+// added in that order, for x in [begin, end).
+void addAlongRow(const float* in, std::int32_t first, std::uint32_t taps, std::uint32_t begin, std::uint32_t end,
+                 float* out);
 
 }  // namespace render

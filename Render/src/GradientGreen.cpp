@@ -1,5 +1,6 @@
 #include "GradientGreen.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -7,77 +8,116 @@ namespace render {
 namespace {
 
 // Weights of the colour differences along a direction, from the pixel
-// outward: near ones count most.
-constexpr std::array<float, 5> kAlong{0.56f, 0.35f, 0.08f, 0.01f, 0.0f};
+// outward: near ones count most (a fifth, farther, would weigh 0).
+constexpr std::array<float, 4> kAlong{0.56f, 0.35f, 0.08f, 0.01f};
+// How many pixels along a direction its side's changes are summed over.
+constexpr std::uint32_t kSide = 5;
 // Keeps a weight finite where a side is perfectly flat.
 constexpr float kFlat = 1e-10f;
 
+// The first x of [begin, ...) where row y holds green (wantGreen) or the other colour.
+std::uint32_t firstOf(bool wantGreen, std::uint32_t y, unsigned greenParity, std::uint32_t begin) {
+    const bool green = (begin + y) % 2 == greenParity;
+    return green == wantGreen ? begin : begin + 1;
+}
+
 }  // namespace
 
-void gradientGreen(const DemosaicPlane& samples, const std::uint8_t* colours, DemosaicPlane& green) {
+void gradientGreen(const DemosaicPlane& samples, unsigned greenParity, DemosaicPlane& green,
+                   GradientGreenScratch& scratch) {
     const std::uint32_t w = samples.width, h = samples.height;
-    green = DemosaicPlane(w, h);
+    green.reset(w, h);
     if (w <= 2 * kGradientGreenReach || h <= 2 * kGradientGreenReach) return;
-    const auto at = [w](std::uint32_t x, std::uint32_t y) { return static_cast<std::size_t>(y) * w + x; };
-    const float* m = samples.values.data();
 
     // Green minus the other colour of each pixel's row (horizontal) and
     // column (vertical), the missing one of the two estimated from its
     // neighbours with the Laplacian correction of the present one.
-    DemosaicPlane alongRow(w, h), alongColumn(w, h);
-    for (std::uint32_t y = 2; y < h - 2; ++y)
+    DemosaicPlane& alongRow = scratch.alongRow;
+    DemosaicPlane& alongColumn = scratch.alongColumn;
+    alongRow.resize(w, h);
+    alongColumn.resize(w, h);
+    for (std::uint32_t y = 2; y < h - 2; ++y) {
+        const float* __restrict m = samples.row(y);
+        const float* __restrict up1 = samples.row(y - 1);
+        const float* __restrict up2 = samples.row(y - 2);
+        const float* __restrict down1 = samples.row(y + 1);
+        const float* __restrict down2 = samples.row(y + 2);
+        float* __restrict row = alongRow.row(y);
+        float* __restrict column = alongColumn.row(y);
         for (std::uint32_t x = 2; x < w - 2; ++x) {
-            const std::size_t i = at(x, y);
-            const float c = m[i];
-            const float across = (m[i - 1] + m[i + 1]) * 0.5f + (2 * c - m[i - 2] - m[i + 2]) * 0.25f;
-            const float down = (m[i - w] + m[i + w]) * 0.5f + (2 * c - m[i - 2 * w] - m[i + 2 * w]) * 0.25f;
-            const bool isGreen = colours[i] == 1;
-            alongRow.values[i] = isGreen ? c - across : across - c;
-            alongColumn.values[i] = isGreen ? c - down : down - c;
+            const float c = m[x];
+            const float across = (m[x - 1] + m[x + 1]) * 0.5f + (2 * c - m[x - 2] - m[x + 2]) * 0.25f;
+            const float down = (up1[x] + down1[x]) * 0.5f + (2 * c - up2[x] - down2[x]) * 0.25f;
+            row[x] = c - across;
+            column[x] = c - down;
         }
+        // At red and blue the difference is still green minus the colour.
+        for (std::uint32_t x = firstOf(false, y, greenParity, 2); x < w - 2; x += 2) {
+            row[x] = -row[x];
+            column[x] = -column[x];
+        }
+    }
 
     // How much each difference changes across a pixel, summed over 5 pixels
     // across the direction (the 5 x 5 windows on each side then add 5 of these
     // along it).
-    DemosaicPlane rowChange(w, h), columnChange(w, h);
-    for (std::uint32_t y = 3; y < h - 3; ++y)
-        for (std::uint32_t x = 3; x < w - 3; ++x) {
-            float sumRow = 0, sumColumn = 0;
-            for (int a = -2; a <= 2; ++a) {
-                const std::size_t r = at(x, y) + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(a) * w);
-                const std::size_t c = at(x, y) + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(a));
-                sumRow += std::fabs(alongRow.values[r - 1] - alongRow.values[r + 1]);
-                sumColumn += std::fabs(alongColumn.values[c - w] - alongColumn.values[c + w]);
-            }
-            rowChange.values[at(x, y)] = sumRow;
-            columnChange.values[at(x, y)] = sumColumn;
+    DemosaicPlane& rowChange = scratch.rowChange;
+    DemosaicPlane& columnChange = scratch.columnChange;
+    rowChange.resize(w, h);
+    columnChange.resize(w, h);
+    scratch.line.resize(w);
+    float* __restrict line = scratch.line.data();
+    for (std::uint32_t y = 3; y < h - 3; ++y) {
+        float* __restrict sumRow = rowChange.row(y);
+        for (std::uint32_t a = 0; a < 5; ++a) {
+            const float* __restrict in = alongRow.row(y + a - 2);
+            if (a == 0)
+                for (std::uint32_t x = 3; x < w - 3; ++x) sumRow[x] = std::fabs(in[x - 1] - in[x + 1]);
+            else
+                for (std::uint32_t x = 3; x < w - 3; ++x) sumRow[x] += std::fabs(in[x - 1] - in[x + 1]);
         }
+        const float* __restrict above = alongColumn.row(y - 1);
+        const float* __restrict below = alongColumn.row(y + 1);
+        for (std::uint32_t x = 1; x < w - 1; ++x) line[x] = std::fabs(above[x] - below[x]);
+        addAlongRow(line, -2, 5, 3, w - 3, columnChange.row(y));
+    }
 
+    // Each side's weight from the changes summed over its 5 x 5 window; the
+    // difference along it from the differences on that side.
     const auto weight = [](float change) { return 1.0f / (change * change + kFlat); };
-    for (std::uint32_t y = kGradientGreenReach; y < h - kGradientGreenReach; ++y)
+    for (std::uint32_t y = kGradientGreenReach; y < h - kGradientGreenReach; ++y) {
+        std::array<const float*, kSide> changeAbove, changeBelow, differenceAbove, differenceBelow;
+        for (std::uint32_t k = 0; k < kSide; ++k) {
+            changeAbove[k] = columnChange.row(y - k);
+            changeBelow[k] = columnChange.row(y + k);
+            differenceAbove[k] = alongColumn.row(y - k);
+            differenceBelow[k] = alongColumn.row(y + k);
+        }
+        const float* __restrict change = rowChange.row(y);
+        const float* __restrict difference = alongRow.row(y);
+        const float* __restrict m = samples.row(y);
+        float* __restrict out = green.row(y);
         for (std::uint32_t x = kGradientGreenReach; x < w - kGradientGreenReach; ++x) {
-            const std::size_t i = at(x, y);
-            if (colours[i] == 1) {
-                green.values[i] = m[i];
-                continue;
-            }
             float north = 0, south = 0, west = 0, east = 0;
+            for (std::uint32_t k = 0; k < kSide; ++k) {
+                north += changeAbove[k][x];
+                south += changeBelow[k][x];
+                west += change[x - k];
+                east += change[x + k];
+            }
             float toNorth = 0, toSouth = 0, toWest = 0, toEast = 0;
-            for (std::uint32_t k = 0; k < 5; ++k) {
-                const std::size_t vertical = static_cast<std::size_t>(k) * w;
-                north += columnChange.values[i - vertical];
-                south += columnChange.values[i + vertical];
-                west += rowChange.values[i - k];
-                east += rowChange.values[i + k];
-                toNorth += kAlong[k] * alongColumn.values[i - vertical];
-                toSouth += kAlong[k] * alongColumn.values[i + vertical];
-                toWest += kAlong[k] * alongRow.values[i - k];
-                toEast += kAlong[k] * alongRow.values[i + k];
+            for (std::uint32_t k = 0; k < kAlong.size(); ++k) {
+                toNorth += kAlong[k] * differenceAbove[k][x];
+                toSouth += kAlong[k] * differenceBelow[k][x];
+                toWest += kAlong[k] * difference[x - k];
+                toEast += kAlong[k] * difference[x + k];
             }
             const float wn = weight(north), ws = weight(south), ww = weight(west), we = weight(east);
-            const float difference = (wn * toNorth + ws * toSouth + ww * toWest + we * toEast) / (wn + ws + ww + we);
-            green.values[i] = m[i] + difference;
+            out[x] = m[x] + (wn * toNorth + ws * toSouth + ww * toWest + we * toEast) / (wn + ws + ww + we);
         }
+        for (std::uint32_t x = firstOf(true, y, greenParity, kGradientGreenReach); x < w - kGradientGreenReach; x += 2)
+            out[x] = m[x];
+    }
 }
 
 }  // namespace render

@@ -9,15 +9,26 @@
 #include "DemosaicPlane.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
 // How far the green of a pixel reads samples.
 inline constexpr std::uint32_t kGradientGreenReach = 7;
 
+// Memory reused from one call to the next.
+struct GradientGreenScratch {
+    DemosaicPlane alongRow;      // green minus the other colour of the row
+    DemosaicPlane alongColumn;   // and of the column
+    DemosaicPlane rowChange;     // how much those change across a pixel, over 5 pixels
+    DemosaicPlane columnChange;
+    std::vector<float> line;
+};
+
 // `samples`: the mosaic (padded so that the pattern continues past the
-// picture), `colours`: 0, 1 or 2 for each. Fills `green` at every pixel at
-// least kGradientGreenReach from the plane's edges (the rest is left 0).
-void gradientGreen(const DemosaicPlane& samples, const std::uint8_t* colours, DemosaicPlane& green);
+// picture), green where (x + y) % 2 == `greenParity`. Fills `green` at every
+// pixel at least kGradientGreenReach from the plane's edges, and 0 elsewhere.
+void gradientGreen(const DemosaicPlane& samples, unsigned greenParity, DemosaicPlane& green,
+                   GradientGreenScratch& scratch);
 
 }  // namespace render

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
@@ -18,20 +19,23 @@ inline constexpr std::uint32_t kResidualWindowRadius = 5;
 // windows around it, each over its own window, then the residual's neighbours.
 inline constexpr std::uint32_t kResidualReach = 2 * kResidualWindowRadius + 1;
 
-// Memory reused from one colour to the next.
+// Memory reused from one call to the next.
 struct ResidualScratch {
-    std::array<DemosaicPlane, 4> atSamples;  // guide, sample, guide^2, guide * sample where sampled
-    std::array<DemosaicPlane, 4> sums;
-    DemosaicPlane columns;
+    // On the colour's own sub-grid (one pixel in each 2 x 2 cell): guide,
+    // sample, guide^2 and guide * sample.
+    std::array<DemosaicPlane, 4> atSamples;
     DemosaicPlane slope;
     DemosaicPlane offset;
+    DemosaicPlane residual;
+    std::vector<float> lines;
 };
 
-// Fills `result` with colour `colour` (0 or 2) at every pixel at least
-// `inset` + kResidualReach from the plane's edges, where `guide` must be
-// valid from `inset` on; the rest is left 0. The colour's samples lie on one
-// pixel in each 2 x 2 cell, as in a Bayer mosaic.
-void residualInterpolation(const DemosaicPlane& samples, const std::uint8_t* colours, unsigned colour,
+// Fills `result` with the colour sampled at rows of parity `rowParity` and
+// columns of parity `columnParity` (one pixel in each 2 x 2 cell, as in a
+// Bayer mosaic) at every pixel at least `inset` + kResidualReach from the
+// plane's edges, where `guide` must be valid from `inset` on (and finite
+// everywhere); nearer the edges `result` holds no meaningful values.
+void residualInterpolation(const DemosaicPlane& samples, unsigned rowParity, unsigned columnParity,
                            const DemosaicPlane& guide, std::uint32_t inset, DemosaicPlane& result,
                            ResidualScratch& scratch);
 
