@@ -33,9 +33,11 @@ constexpr int kMargin = kFinalStart;
 // than about its square root (1 being white).
 constexpr float kFitRegularisation = 1e-5f;
 
-// The inner size of the tiles an area is cut into, small enough that every
-// stage's planes stay in cache.
-constexpr std::uint32_t kTileWidth = 120, kTileHeight = 64;
+// The inner size of the tiles an area is cut into: as tall as the bands the
+// whole-picture demosaic asks for (6 margins), and small enough that each
+// plane (under 128 KiB) comes from the heap's free memory rather than from
+// fresh pages of the system's, and stays in cache.
+constexpr std::uint32_t kTileWidth = 128, kTileHeight = 96;
 
 constexpr std::size_t kMaxDifferenceTaps = (2 * kDifferenceReach + 1) * (2 * kDifferenceReach + 1);
 
@@ -96,7 +98,7 @@ private:
     Plane chosen_[3];
     Plane refinedGreen_;
     Plane sampleSums_[5];  // over each window: samples, green, colour, green^2, green * colour
-    Plane products_;
+    Plane products_[5];    // 1, green, colour, green^2, green * colour where the colour is sampled, else 0
     Plane columnSums_;
     Plane slope_, offset_;
     Plane tentative_;
@@ -158,8 +160,11 @@ void TileWork::prepare(const Area& tile) {
         final_[c].assign(count, 0.0f);
     }
     refinedGreen_.assign(count, 0.0f);
-    for (Plane* plane : {&products_, &columnSums_, &slope_, &offset_, &tentative_}) plane->assign(count, 0.0f);
-    for (Plane& plane : sampleSums_) plane.assign(count, 0.0f);
+    for (Plane* plane : {&columnSums_, &slope_, &offset_, &tentative_}) plane->assign(count, 0.0f);
+    for (int k = 0; k < 5; ++k) {
+        sampleSums_[k].assign(count, 0.0f);
+        products_[k].assign(count, 0.0f);
+    }
     for (Plane& plane : homogeneityLimit_) plane.assign(count, 0.0f);
 }
 
@@ -432,15 +437,25 @@ void TileWork::residualInterpolation(unsigned colour) {
     const float* values = padded_.values.data();
     const float* G = refinedGreen_.data();
     const float windowPixels = static_cast<float>((2 * kFitRadius + 1) * (2 * kFitRadius + 1));
-    for (int k = 0; k < 5; ++k) {
-        float* product = products_.data();
-        forEach(kRefinedStart, [&](std::size_t i, const CellOffsets& cell) {
-            const float sampled = cell.colour == colour ? 1.0f : 0.0f;
-            const float factors[5] = {1.0f, G[i], values[i], G[i] * G[i], G[i] * values[i]};
-            product[i] = sampled * factors[k];
-        });
-        boxSum(products_, sampleSums_[k], kRefinedStart, kFitRadius);
-    }
+    float* sampled = products_[0].data();
+    forEach(kRefinedStart,
+            [&](std::size_t i, const CellOffsets& cell) { sampled[i] = cell.colour == colour ? 1.0f : 0.0f; });
+    forEachRun(width_, height_, kRefinedStart, [&](std::size_t begin, std::size_t end) {
+        const float* __restrict m = sampled;
+        const float* __restrict g = G;
+        const float* __restrict v = values;
+        float* __restrict mg = products_[1].data();
+        float* __restrict mv = products_[2].data();
+        float* __restrict mgg = products_[3].data();
+        float* __restrict mgv = products_[4].data();
+        for (std::size_t i = begin; i < end; ++i) {
+            mg[i] = m[i] * g[i];
+            mv[i] = m[i] * v[i];
+            mgg[i] = m[i] * g[i] * g[i];
+            mgv[i] = m[i] * g[i] * v[i];
+        }
+    });
+    for (int k = 0; k < 5; ++k) boxSum(products_[k], sampleSums_[k], kRefinedStart, kFitRadius);
     forEachRun(width_, height_, kFitStart, [&](std::size_t begin, std::size_t end) {
         const float* __restrict n = sampleSums_[0].data();
         const float* __restrict g = sampleSums_[1].data();
