@@ -23,8 +23,15 @@ constexpr float kTentTotal = static_cast<float>((kSmoothing + 1) * (kSmoothing +
 // whole with one pixel around its samples for their guides.
 constexpr std::uint32_t kMargin = kCell * kSmoothing + kCell * 3 / 2;
 
-// A guide colour fades out over the last tenth below its saturation, so that
-// the estimate turns smoothly to neutral as the last guide clips.
+// Sensors saturate a little below the white level their files name, each
+// colour somewhat differently and with noise (a Canon EOS D30's clipped
+// samples lie 1.1 to 1.9 % below it): a sample this close to its colour's
+// saturation counts as clipped. Left as recorded, a colour that clipped there
+// would stay under the others and tint a blown area.
+constexpr float kClippedShare = 0.97f;
+// A guide colour fades out over the last tenth below where it counts as
+// clipped, so that the estimate turns smoothly to neutral as the last guide
+// clips.
 constexpr float kGuideFade = 0.1f;
 // A cell holds evidence of a ratio once its weights add up to about one
 // sample near saturation, and a ratio is trusted fully where the cells holding
@@ -38,7 +45,7 @@ constexpr float kShareForFullTrust = 0.5f;
 constexpr float kLargestRatio = 32.0f;
 
 float guideWeight(float guide, float saturation) {
-    const float u = std::clamp((saturation - guide) / (kGuideFade * saturation), 0.0f, 1.0f);
+    const float u = std::clamp((kClippedShare * saturation - guide) / (kGuideFade * saturation), 0.0f, 1.0f);
     return u * u * (3 - 2 * u);
 }
 
@@ -183,11 +190,11 @@ public:
     }
 
 private:
-    bool isClipped(float value, unsigned colour) const { return value >= saturation_[colour]; }
+    bool isClipped(float value, unsigned colour) const { return value >= kClippedShare * saturation_[colour]; }
 
     // Marks the cells that hold clipped samples of `area`; false when none do.
     bool findClipped(const Area& area, std::vector<std::uint8_t>& clipped) const {
-        const float lowest = std::min({saturation_[0], saturation_[1], saturation_[2]});
+        const float lowest = kClippedShare * std::min({saturation_[0], saturation_[1], saturation_[2]});
         bool any = false;
         for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
             const std::size_t row = mosaic_.index(area.left, y);
@@ -330,7 +337,7 @@ private:
         }
         const float blended =
             weightSum > 0 ? (1 - neutralShare) * (estimated / weightSum) + neutralShare * neutral : neutral;
-        return std::max(value, blended);
+        return std::max({value, saturation_[c], blended});
     }
 
     // Every clipped sample of `area` replaced by its estimate; the estimates

@@ -12,10 +12,11 @@
 // the guide colours themselves near saturation, the estimate leans to
 // neutral: the level of the brightest colour there, a clipped one counting at
 // least its saturation. Where every colour clipped that makes the light white
-// at the highest saturation level. Nothing ends below what the sensor
-// recorded, so a clipped colour never falls under its saturation (which would
-// tint the area towards its complement), and samples that did not clip are
-// left alone.
+// at the highest saturation level. A sample within 3 % of its colour's
+// saturation counts as clipped, as sensors saturate a little below their
+// white level. Nothing ends below what the sensor recorded, so a clipped
+// colour never falls under its saturation (which would tint the area towards
+// its complement), and samples below that 3 % are left alone.
 //
 // Follows the idea of estimating a clipped region's chroma from its unclipped
 // surroundings and applying it to the pixel's unclipped channels (Xu, Doutre

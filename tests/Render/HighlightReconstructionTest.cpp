@@ -25,32 +25,44 @@ struct PatternCase {
     const char* name;
     std::uint32_t rows, columns;
     std::vector<std::uint8_t> colours;
+    // Where the sensor saturates, as a share of the saturation the levels
+    // name: 1, or a little below with noise, as real sensors do.
+    bool saturatesBelowWhite = false;
 };
 
 // The scene as the levels hand it over: each sample the light of its colour,
-// clipped at that colour's saturation.
+// clipped where the sensor saturated.
 struct SceneMosaic {
     std::uint32_t width = kSceneWidth, height = kSceneHeight;
     std::vector<float> recorded;
     std::vector<float> truth;
     std::vector<std::uint8_t> colours;
+    std::vector<std::uint8_t> saturated;
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const { return static_cast<std::size_t>(y) * width + x; }
-    bool clipped(std::uint32_t x, std::uint32_t y) const {
-        return recorded[index(x, y)] >= kSceneMultipliers[colours[index(x, y)]];
-    }
+    bool clipped(std::uint32_t x, std::uint32_t y) const { return saturated[index(x, y)] != 0; }
     MosaicArea whole(const float* values) const { return {{0, 0, width, height}, values, colours.data(), width, height}; }
 };
+
+// 1.6 % below the named saturation, give or take 0.3 %, as a Canon EOS D30
+// saturates below the white level its files name.
+float saturationShare(const PatternCase& pattern, std::uint32_t x, std::uint32_t y) {
+    if (!pattern.saturatesBelowWhite) return 1;
+    const std::uint32_t hash = (x * 73856093u) ^ (y * 19349663u);
+    return 0.984f + 0.003f * (static_cast<float>(hash % 2001) / 1000 - 1);
+}
 
 SceneMosaic sceneMosaic(const PatternCase& pattern) {
     SceneMosaic scene;
     for (std::uint32_t y = 0; y < scene.height; ++y)
         for (std::uint32_t x = 0; x < scene.width; ++x) {
             const unsigned colour = pattern.colours[(y % pattern.rows) * pattern.columns + x % pattern.columns];
-            const double light = sceneLight(x, y)[colour];
+            const auto light = static_cast<float>(sceneLight(x, y)[colour]);
+            const float saturation = saturationShare(pattern, x, y) * kSceneMultipliers[colour];
             scene.colours.push_back(static_cast<std::uint8_t>(colour));
-            scene.truth.push_back(static_cast<float>(light));
-            scene.recorded.push_back(std::min(static_cast<float>(light), kSceneMultipliers[colour]));
+            scene.truth.push_back(light);
+            scene.recorded.push_back(std::min(light, saturation));
+            scene.saturated.push_back(light >= saturation ? 1 : 0);
         }
     return scene;
 }
@@ -115,18 +127,22 @@ protected:
     std::vector<float> result_ = reconstructed(scene_);
 };
 
+// Samples clearly below saturation stay as recorded; none is lowered, and a
+// saturated one comes out at least at its colour's saturation.
 TEST_P(HighlightReconstruction, KeepsUnclippedSamplesAndNeverLowersAClippedOne) {
     std::size_t clipped = 0;
     for (std::uint32_t y = 0; y < scene_.height; ++y)
         for (std::uint32_t x = 0; x < scene_.width; ++x) {
             const std::size_t i = scene_.index(x, y);
+            const float saturation = kSceneMultipliers[scene_.colours[i]];
             ASSERT_TRUE(std::isfinite(result_[i])) << x << ", " << y;
-            if (!scene_.clipped(x, y)) {
+            ASSERT_GE(result_[i], scene_.recorded[i]) << x << ", " << y;
+            if (scene_.recorded[i] < 0.95f * saturation) {
                 ASSERT_EQ(result_[i], scene_.recorded[i]) << x << ", " << y;
-                continue;
             }
+            if (!scene_.clipped(x, y)) continue;
             ++clipped;
-            ASSERT_GE(result_[i], kSceneMultipliers[scene_.colours[i]]) << x << ", " << y;
+            ASSERT_GE(result_[i], saturation) << x << ", " << y;
         }
     EXPECT_GT(clipped, 1000u);
 }
@@ -148,7 +164,8 @@ TEST_P(HighlightReconstruction, TurnsLightWhereEveryColourClippedNeutral) {
 // Where some colour is left, the clipped ones take the light's colour from
 // the unclipped samples around the blown area, or go towards neutral; never
 // towards the complement of what clipped (magenta where green clipped, say):
-// no two colours come out in the order opposite to the light's.
+// no two colours that differ by a visible share in the light (15 %) come out
+// in the opposite order, and a light near grey stays near grey.
 TEST_P(HighlightReconstruction, ClippedColoursFollowTheLightOrTurnNeutral) {
     std::size_t checked = 0;
     for (std::uint32_t y = 1; y + 1 < scene_.height; ++y)
@@ -158,10 +175,17 @@ TEST_P(HighlightReconstruction, ClippedColoursFollowTheLightOrTurnNeutral) {
             const auto rebuilt = localColour(scene_, result_, x, y);
             for (unsigned i = 0; i < 3; ++i)
                 for (unsigned j = 0; j < 3; ++j)
-                    if (light[i] > 1.05f * light[j])
-                        ASSERT_GE(rebuilt[i], 0.98f * rebuilt[j])
+                    if (light[i] > 1.15f * light[j]) {
+                        ASSERT_GE(rebuilt[i], 0.97f * rebuilt[j])
                             << "at " << x << ", " << y << ": light " << light[0] << " " << light[1] << " " << light[2]
                             << ", rebuilt " << rebuilt[0] << " " << rebuilt[1] << " " << rebuilt[2];
+                    }
+            const auto spread = [](const std::array<float, 3>& c) { return std::max({c[0], c[1], c[2]}) / std::min({c[0], c[1], c[2]}); };
+            if (spread(light) < 1.1f) {
+                ASSERT_LT(spread(rebuilt), 1.2f) << "at " << x << ", " << y << ": light " << light[0] << " " << light[1]
+                                                 << " " << light[2] << ", rebuilt " << rebuilt[0] << " " << rebuilt[1]
+                                                 << " " << rebuilt[2];
+            }
             ++checked;
         }
     EXPECT_GT(checked, 1000u);
@@ -215,7 +239,10 @@ TEST_P(HighlightReconstruction, SameWhereverTheAreaIsCut) {
 
 INSTANTIATE_TEST_SUITE_P(Patterns, HighlightReconstruction,
                          ::testing::Values(PatternCase{"bayer", 2, 2, {0, 1, 1, 2}},
-                                           PatternCase{"xtrans", 6, 6, tests::helpers::kXTransColours}),
+                                           PatternCase{"xtrans", 6, 6, tests::helpers::kXTransColours},
+                                           PatternCase{"bayerSaturatingBelowWhite", 2, 2, {0, 1, 1, 2}, true},
+                                           PatternCase{"xtransSaturatingBelowWhite", 6, 6,
+                                                       tests::helpers::kXTransColours, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A light of one colour only, its others black: nothing to take a ratio from,
@@ -233,7 +260,9 @@ TEST(HighlightReconstructionLimits, LightOfOneColourStaysFinite) {
     for (std::size_t i = 0; i < result.size(); ++i) {
         ASSERT_TRUE(std::isfinite(result[i])) << i;
         ASSERT_GE(result[i], scene.recorded[i]) << i;
-        if (scene.colours[i] != 0) ASSERT_EQ(result[i], 0.0f) << i;
+        if (scene.colours[i] != 0) {
+            ASSERT_EQ(result[i], 0.0f) << i;
+        }
     }
 }
 

@@ -136,11 +136,17 @@ TEST_F(RenderHighlights, BlownLightsKeepTheirHuesOrTurnWhite) {
                                        describe(light, x, y);
                 for (int i = 0; i < 3; ++i)
                     for (int j = 0; j < 3; ++j)
-                        if (seen[i] >= seen[j] + 4) ASSERT_GE(out[i] + 1, out[j]) << at;
+                        if (seen[i] >= seen[j] + 4) {
+                            ASSERT_GE(out[i] + 1, out[j]) << at;
+                        }
                 const auto spread = [](const std::uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); };
                 // Where the lamp outshines the background by four times and more.
-                if (blown.colour[0] == blown.colour[2] && distance < 24) ASSERT_LE(spread(out), spread(seen) + 2) << at;
-                if (everySampleSaturated(x, y, 2)) ASSERT_LE(spread(out), 1) << at;
+                if (blown.colour[0] == blown.colour[2] && distance < 24) {
+                    ASSERT_LE(spread(out), spread(seen) + 2) << at;
+                }
+                if (everySampleSaturated(x, y, 2)) {
+                    ASSERT_LE(spread(out), 1) << at;
+                }
             }
     }
 }
