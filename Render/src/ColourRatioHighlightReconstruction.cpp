@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace render {
@@ -111,21 +112,17 @@ Guides guidesAt(const float* values, const MosaicArea& mosaic, std::uint32_t x, 
 }
 
 // Per cell, for each colour c and guide colour k: the weighted sum of c's
-// unclipped samples, of k's average around each of them, and of the weights.
+// unclipped samples, of k's average around each of them, of the weights, and
+// whether the cell holds evidence (0 to 1).
+enum RatioField { kMeasured, kGuide, kWeight, kEvidence, kRatioFields };
+
 struct RatioSums {
-    float measured[3][3] = {};
-    float guide[3][3] = {};
-    float weight[3][3] = {};
-    float evidence[3][3] = {};  // 0 to 1: whether the cell holds evidence
+    float field[kRatioFields][3][3] = {};
 
     void add(const RatioSums& other, float share) {
-        for (unsigned c = 0; c < 3; ++c)
-            for (unsigned k = 0; k < 3; ++k) {
-                measured[c][k] += share * other.measured[c][k];
-                guide[c][k] += share * other.guide[c][k];
-                weight[c][k] += share * other.weight[c][k];
-                evidence[c][k] += share * other.evidence[c][k];
-            }
+        for (unsigned f = 0; f < kRatioFields; ++f)
+            for (unsigned c = 0; c < 3; ++c)
+                for (unsigned k = 0; k < 3; ++k) field[f][c][k] += share * other.field[f][c][k];
     }
 };
 
@@ -156,13 +153,16 @@ struct CellGrid {
     }
 };
 
-// `cells` grown by `radius` cells on every side.
-std::vector<std::uint8_t> dilated(const std::vector<std::uint8_t>& cells, const CellGrid& grid, std::uint32_t radius) {
+// `cells` grown by `radius` cells up and down, and by `across` (by default
+// the same) left and right.
+std::vector<std::uint8_t> dilated(const std::vector<std::uint8_t>& cells, const CellGrid& grid, std::uint32_t radius,
+                                  std::optional<std::uint32_t> sideways = std::nullopt) {
+    const std::uint32_t reach = sideways.value_or(radius);
     std::vector<std::uint8_t> across(cells.size(), 0), grown(cells.size(), 0);
     for (std::uint32_t y = 0; y < grid.height; ++y)
         for (std::uint32_t x = 0; x < grid.width; ++x)
             if (cells[static_cast<std::size_t>(y) * grid.width + x]) {
-                const std::uint32_t from = x >= radius ? x - radius : 0, to = std::min(grid.width - 1, x + radius);
+                const std::uint32_t from = x >= reach ? x - reach : 0, to = std::min(grid.width - 1, x + reach);
                 std::fill(across.begin() + static_cast<std::ptrdiff_t>(y) * grid.width + from,
                           across.begin() + static_cast<std::ptrdiff_t>(y) * grid.width + to + 1, 1);
             }
@@ -173,6 +173,21 @@ std::vector<std::uint8_t> dilated(const std::vector<std::uint8_t>& cells, const 
                 for (std::uint32_t ny = from; ny <= to; ++ny) grown[static_cast<std::size_t>(ny) * grid.width + x] = 1;
             }
     return grown;
+}
+
+// Memory one thread reuses from band to band: for a wide picture a few
+// megabytes, which allocated and cleared for each band cost more than the
+// reconstruction itself.
+struct ReconstructionScratch {
+    std::vector<RatioSums> sums;
+    std::vector<RatioSums> alongRows;
+    std::vector<RatioSums> smoothed;
+    std::vector<std::pair<std::size_t, float>> rebuilt;
+};
+
+ReconstructionScratch& reconstructionScratch() {
+    thread_local ReconstructionScratch scratch;
+    return scratch;
 }
 
 class Reconstruction {
@@ -193,7 +208,7 @@ private:
     bool isClipped(float value, unsigned colour) const { return value >= kClippedShare * saturation_[colour]; }
 
     // Marks the cells that hold clipped samples of `area`; false when none do.
-    bool findClipped(const Area& area, std::vector<std::uint8_t>& clipped) const {
+    bool findClipped(const Area& area, std::vector<std::uint8_t>& clipped) {
         const float lowest = kClippedShare * std::min({saturation_[0], saturation_[1], saturation_[2]});
         bool any = false;
         for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
@@ -205,6 +220,7 @@ private:
                 const float value = values_[row + x];
                 if (value < lowest || !isClipped(value, mosaic_.colours[row + x])) continue;
                 clipped[grid_.index((area.left + x) / kCell, y / kCell)] = 1;
+                ++clippedSamples_;
                 any = true;
             }
         }
@@ -213,7 +229,7 @@ private:
 
     // The ratio sums of each cell marked in `cells`, from the samples held in it.
     void gatherRatios(const std::vector<std::uint8_t>& cells) {
-        sums_.assign(grid_.count(), RatioSums{});
+        sums_.resize(grid_.count());
         const Area& held = mosaic_.held;
         for (std::uint32_t cy = grid_.top; cy < grid_.top + grid_.height; ++cy) {
             const std::uint32_t top = std::max(held.top, cy * kCell);
@@ -224,10 +240,12 @@ private:
                 const std::uint32_t left = std::max(held.left, cx * kCell);
                 const std::uint32_t right = std::min(held.left + held.width, (cx + 1) * kCell);
                 RatioSums& sums = sums_[cell];
+                sums = RatioSums{};
                 for (std::uint32_t y = top; y < bottom; ++y)
                     for (std::uint32_t x = left; x < right; ++x) addSample(x, y, sums);
                 for (unsigned c = 0; c < 3; ++c)
-                    for (unsigned k = 0; k < 3; ++k) sums.evidence[c][k] = std::min(sums.weight[c][k] / kEvidenceInACell, 1.0f);
+                    for (unsigned k = 0; k < 3; ++k)
+                        sums.field[kEvidence][c][k] = std::min(sums.field[kWeight][c][k] / kEvidenceInACell, 1.0f);
             }
         }
     }
@@ -247,31 +265,41 @@ private:
         for (unsigned k = 0; k < 3; ++k) {
             if (k == c || !guides.present[k]) continue;
             const float weight = squared * squared * guideWeight(guides.mean[k], saturation_[k]);
-            sums.measured[c][k] += weight * value;
-            sums.guide[c][k] += weight * guides.mean[k];
-            sums.weight[c][k] += weight;
+            sums.field[kMeasured][c][k] += weight * value;
+            sums.field[kGuide][c][k] += weight * guides.mean[k];
+            sums.field[kWeight][c][k] += weight;
         }
     }
 
     // The ratio sums of each cell marked in `cells`, smoothed with a tent over
-    // its neighbours.
+    // its neighbours: along rows, then along columns.
     void smoothRatios(const std::vector<std::uint8_t>& cells) {
-        smoothed_.assign(grid_.count(), RatioSums{});
         const int reach = static_cast<int>(kSmoothing);
+        const auto tent = [reach](int d) { return static_cast<float>(reach + 1 - std::abs(d)); };
+        // The row sums the column pass reads: of the cells above and below.
+        const std::vector<std::uint8_t> across = dilated(cells, grid_, kSmoothing, 0);
+        std::vector<RatioSums>& alongRows = alongRows_;
+        alongRows.resize(grid_.count());
+        for (std::uint32_t y = 0; y < grid_.height; ++y)
+            for (std::uint32_t x = 0; x < grid_.width; ++x) {
+                const std::size_t cell = static_cast<std::size_t>(y) * grid_.width + x;
+                if (!across[cell]) continue;
+                alongRows[cell] = RatioSums{};
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const std::int64_t nx = static_cast<std::int64_t>(x) + dx;
+                    if (nx >= 0 && nx < grid_.width) alongRows[cell].add(sums_[cell - x + static_cast<std::size_t>(nx)], tent(dx));
+                }
+            }
+        smoothed_.resize(grid_.count());
         for (std::uint32_t y = 0; y < grid_.height; ++y)
             for (std::uint32_t x = 0; x < grid_.width; ++x) {
                 const std::size_t cell = static_cast<std::size_t>(y) * grid_.width + x;
                 if (!cells[cell]) continue;
+                smoothed_[cell] = RatioSums{};
                 for (int dy = -reach; dy <= reach; ++dy) {
                     const std::int64_t ny = static_cast<std::int64_t>(y) + dy;
-                    if (ny < 0 || ny >= grid_.height) continue;
-                    for (int dx = -reach; dx <= reach; ++dx) {
-                        const std::int64_t nx = static_cast<std::int64_t>(x) + dx;
-                        if (nx < 0 || nx >= grid_.width) continue;
-                        const auto weight = static_cast<float>((reach + 1 - std::abs(dy)) * (reach + 1 - std::abs(dx)));
-                        smoothed_[cell].add(sums_[static_cast<std::size_t>(ny) * grid_.width + static_cast<std::size_t>(nx)],
-                                            weight);
-                    }
+                    if (ny >= 0 && ny < grid_.height)
+                        smoothed_[cell].add(alongRows[static_cast<std::size_t>(ny) * grid_.width + x], tent(dy));
                 }
             }
     }
@@ -297,16 +325,15 @@ private:
         const RatioSums& s10 = smoothed_[grid_.index(x1, y0)];
         const RatioSums& s01 = smoothed_[grid_.index(x0, y1)];
         const RatioSums& s11 = smoothed_[grid_.index(x1, y1)];
-        const auto blend = [&](float (RatioSums::*field)[3][3]) {
-            const float top = (1 - ax) * (s00.*field)[c][k] + ax * (s10.*field)[c][k];
-            const float bottom = (1 - ax) * (s01.*field)[c][k] + ax * (s11.*field)[c][k];
+        const auto blend = [&](RatioField f) {
+            const float top = (1 - ax) * s00.field[f][c][k] + ax * s10.field[f][c][k];
+            const float bottom = (1 - ax) * s01.field[f][c][k] + ax * s11.field[f][c][k];
             return (1 - ay) * top + ay * bottom;
         };
-        const float weight = blend(&RatioSums::weight), measured = blend(&RatioSums::measured);
-        const float guide = blend(&RatioSums::guide);
+        const float weight = blend(kWeight), measured = blend(kMeasured), guide = blend(kGuide);
         Ratio ratio;
         if (weight <= 0) return ratio;
-        ratio.trust = std::min(blend(&RatioSums::evidence) / (kShareForFullTrust * kTentTotal), 1.0f);
+        ratio.trust = std::min(blend(kEvidence) / (kShareForFullTrust * kTentTotal), 1.0f);
         ratio.value = guide > 0 ? std::min(measured / guide, kLargestRatio) : kLargestRatio;
         return ratio;
     }
@@ -343,7 +370,9 @@ private:
     // Every clipped sample of `area` replaced by its estimate; the estimates
     // read the samples as recorded, so they are all made before any is written.
     void estimate(const Area& area, const std::vector<std::uint8_t>& clipped) {
-        std::vector<std::pair<std::size_t, float>> rebuilt;
+        std::vector<std::pair<std::size_t, float>>& rebuilt = scratch_.rebuilt;
+        rebuilt.clear();
+        rebuilt.reserve(clippedSamples_);
         for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
             for (std::uint32_t x = area.left; x < area.left + area.width; ++x) {
                 if (!clipped[grid_.index(x / kCell, y / kCell)]) continue;
@@ -360,8 +389,13 @@ private:
     const MosaicArea& mosaic_;
     const std::array<float, 3>& saturation_;
     CellGrid grid_;
-    std::vector<RatioSums> sums_;
-    std::vector<RatioSums> smoothed_;
+    std::size_t clippedSamples_ = 0;
+    // Cells are only written where they are read, so memory is reused from
+    // band to band without being cleared.
+    ReconstructionScratch& scratch_ = reconstructionScratch();
+    std::vector<RatioSums>& sums_ = scratch_.sums;
+    std::vector<RatioSums>& alongRows_ = scratch_.alongRows;
+    std::vector<RatioSums>& smoothed_ = scratch_.smoothed;
 };
 
 }  // namespace
