@@ -3,6 +3,7 @@
 #include "CameraPixels.h"
 #include "CfaPattern.h"
 #include "DemosaicMethod.h"
+#include "LargePages.h"
 #include "ParallelWork.h"
 #include "RenderingMethods.h"
 #include "SensorLevels.h"
@@ -45,7 +46,9 @@ DemosaicOutcome demosaic(const DemosaicRequest& request) {
 
     DemosaicOutcome outcome;
     outcome.method = camera.demosaicName();
-    outcome.picture = LinearImage(width, height);
+    outcome.picture.width = width;
+    outcome.picture.height = height;
+    resizeOnLargePages(outcome.picture.samples, static_cast<std::size_t>(width) * height * 3);
     const std::uint32_t rows = std::max<std::uint32_t>(64, 6 * camera.margin());
     const std::size_t bands = (height + rows - 1) / rows;
     std::vector<std::vector<float>> pixels(std::min<std::size_t>(threads, bands));
