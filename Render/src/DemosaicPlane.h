@@ -35,12 +35,15 @@ struct DemosaicPlane {
     const float* row(std::uint32_t y) const { return values.data() + static_cast<std::size_t>(y) * width; }
 };
 
+// The most terms a sum below takes.
+inline constexpr std::uint32_t kMostSummed = 11;
+
 // out[x] = rows[0][x] + rows[1][x] + ... + rows[count - 1][x], added in that
-// order, for x in [begin, end).
+// order, for x in [begin, end); count from 1 to kMostSummed.
 void addRows(const float* const* rows, std::uint32_t count, std::uint32_t begin, std::uint32_t end, float* out);
 
 // out[x] = in[x + first] + in[x + first + 1] + ... + in[x + first + taps - 1],
-// added in that order, for x in [begin, end).
+// added in that order, for x in [begin, end); taps from 1 to kMostSummed.
 void addAlongRow(const float* in, std::int32_t first, std::uint32_t taps, std::uint32_t begin, std::uint32_t end,
                  float* out);
 

@@ -14,7 +14,7 @@ namespace {
 // with its margin, so that the planes of a tile stay in the processor's cache;
 // every pixel is computed from its neighbourhood alone, so a tile's pixels
 // are those of the whole picture.
-constexpr std::uint32_t kTileWidth = 128;
+constexpr std::uint32_t kTileWidth = 256;
 constexpr std::uint32_t kTileHeight = 128;
 
 // The cube root keeps its sign, so that samples a little below black stay

@@ -69,13 +69,15 @@ void gradientGreen(const DemosaicPlane& samples, unsigned greenParity, DemosaicP
     float* __restrict line = scratch.line.data();
     for (std::uint32_t y = 3; y < h - 3; ++y) {
         float* __restrict sumRow = rowChange.row(y);
-        for (std::uint32_t a = 0; a < 5; ++a) {
-            const float* __restrict in = alongRow.row(y + a - 2);
-            if (a == 0)
-                for (std::uint32_t x = 3; x < w - 3; ++x) sumRow[x] = std::fabs(in[x - 1] - in[x + 1]);
-            else
-                for (std::uint32_t x = 3; x < w - 3; ++x) sumRow[x] += std::fabs(in[x - 1] - in[x + 1]);
-        }
+        const float* __restrict in0 = alongRow.row(y - 2);
+        const float* __restrict in1 = alongRow.row(y - 1);
+        const float* __restrict in2 = alongRow.row(y);
+        const float* __restrict in3 = alongRow.row(y + 1);
+        const float* __restrict in4 = alongRow.row(y + 2);
+        for (std::uint32_t x = 3; x < w - 3; ++x)
+            sumRow[x] = std::fabs(in0[x - 1] - in0[x + 1]) + std::fabs(in1[x - 1] - in1[x + 1]) +
+                        std::fabs(in2[x - 1] - in2[x + 1]) + std::fabs(in3[x - 1] - in3[x + 1]) +
+                        std::fabs(in4[x - 1] - in4[x + 1]);
         const float* __restrict above = alongColumn.row(y - 1);
         const float* __restrict below = alongColumn.row(y + 1);
         for (std::uint32_t x = 1; x < w - 1; ++x) line[x] = std::fabs(above[x] - below[x]);
