@@ -19,6 +19,13 @@ struct FullSizeTiming {
     double seconds1 = 0;         // ours, one thread
     double secondsAll = 0;       // ours, all cores
     double libRawAhdSeconds = 0; // LibRaw's AHD interpolation stage (one thread)
+    // Processor time of the same, ours at one thread: steadier than the wall
+    // time on a machine shared with other work.
+    double cpuSeconds1 = 0;
+    double libRawAhdCpuSeconds = 0;
+    // The least processor times of the runs.
+    double leastCpuSeconds1 = 0;
+    double libRawAhdLeastCpuSeconds = 0;
 };
 
 std::vector<FullSizeTiming> timeFullSize(const std::vector<std::string>& raws, unsigned cores, int runs);

@@ -2,6 +2,7 @@
 
 #include "DemosaicQualityLibRaw.h"
 
+#include "DemosaicQualityOurs.h"
 #include "ShellCommand.h"
 
 #include <libraw/libraw.h>
@@ -26,14 +27,23 @@ public:
         callbacks.post_interpolate_cb = &TimedLibRaw::after;
     }
     double interpolateSeconds() const { return std::chrono::duration<double>(stop_ - start_).count(); }
+    double interpolateCpuSeconds() const { return cpuStop_ - cpuStart_; }
 
 private:
     static TimedLibRaw& self(void* context) { return *static_cast<TimedLibRaw*>(static_cast<LibRaw*>(context)); }
-    static void before(void* context) { self(context).start_ = Clock::now(); }
-    static void after(void* context) { self(context).stop_ = Clock::now(); }
+    static void before(void* context) {
+        self(context).cpuStart_ = threadCpuSeconds();
+        self(context).start_ = Clock::now();
+    }
+    static void after(void* context) {
+        self(context).stop_ = Clock::now();
+        self(context).cpuStop_ = threadCpuSeconds();
+    }
 
     Clock::time_point start_{};
     Clock::time_point stop_{};
+    double cpuStart_ = 0;
+    double cpuStop_ = 0;
 };
 
 struct MemImageFree {
@@ -79,6 +89,7 @@ PeerDemosaic libRawDemosaic(const std::filesystem::path& dng, int quality) {
     for (int c = 0; c < 3; ++c) peer.multipliers[c] = asShot[1] > 0 ? asShot[c] / asShot[1] : 0;
     if (decoder->dcraw_process() != LIBRAW_SUCCESS) return failed("LibRaw does not process " + dng.string());
     peer.interpolateSeconds = decoder->interpolateSeconds();
+    peer.interpolateCpuSeconds = decoder->interpolateCpuSeconds();
     int status = 0;
     std::unique_ptr<libraw_processed_image_t, MemImageFree> image(decoder->dcraw_make_mem_image(&status));
     if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 16)

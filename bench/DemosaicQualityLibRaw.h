@@ -21,6 +21,7 @@ struct PeerDemosaic {
     std::uint32_t height = 0;
     std::vector<float> rgb;          // linear, 1 = 65535 in the converter's output
     double interpolateSeconds = 0;   // from the hook before interpolation to the one after it
+    double interpolateCpuSeconds = 0; // the same in the thread's processor time
 };
 
 // The method quality N selects for a Bayer or an X-Trans mosaic

@@ -18,7 +18,13 @@ struct OurDemosaic {
     std::uint32_t width = 0;    // of the picture
     std::uint32_t height = 0;
     double medianSeconds = 0;   // wall time of demosaicPicture, median of the runs
+    double medianCpuSeconds = 0; // the calling thread's processor time, median of the runs (all of it at one thread)
+    double leastCpuSeconds = 0;  // and the least of the runs: the least disturbed by other work
 };
+
+// The calling thread's processor time: unlike the wall time, not stretched
+// while other programs hold the processor.
+double threadCpuSeconds();
 
 class OurMosaic {
 public:
