@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,14 +117,35 @@ Guides guidesAt(const float* values, const MosaicArea& mosaic, std::uint32_t x, 
 // whether the cell holds evidence (0 to 1).
 enum RatioField { kMeasured, kGuide, kWeight, kEvidence, kRatioFields };
 
+// The six pairs of a colour and another, numbered.
+constexpr unsigned kPairs = 6;
+constexpr unsigned pairOf(unsigned c, unsigned k) { return c * 2 + (k > c ? k - 1 : k); }
+
+// Left uninitialised where it is made (cells are cleared where they are
+// used), so that memory for a whole band is not written at once.
 struct RatioSums {
-    float field[kRatioFields][3][3] = {};
+    float field[kRatioFields][kPairs];
 
     void add(const RatioSums& other, float share) {
         for (unsigned f = 0; f < kRatioFields; ++f)
-            for (unsigned c = 0; c < 3; ++c)
-                for (unsigned k = 0; k < 3; ++k) field[f][c][k] += share * other.field[f][c][k];
+            for (unsigned p = 0; p < kPairs; ++p) field[f][p] += share * other.field[f][p];
     }
+};
+
+// Cells reused from band to band, grown as needed.
+class CellBuffer {
+public:
+    RatioSums* cells(std::size_t count) {
+        if (count > capacity_) {
+            cells_ = std::make_unique_for_overwrite<RatioSums[]>(count);
+            capacity_ = count;
+        }
+        return cells_.get();
+    }
+
+private:
+    std::unique_ptr<RatioSums[]> cells_;
+    std::size_t capacity_ = 0;
 };
 
 // Colour c over guide colour k near a pixel, and how far it is to be trusted
@@ -179,9 +201,9 @@ std::vector<std::uint8_t> dilated(const std::vector<std::uint8_t>& cells, const 
 // megabytes, which allocated and cleared for each band cost more than the
 // reconstruction itself.
 struct ReconstructionScratch {
-    std::vector<RatioSums> sums;
-    std::vector<RatioSums> alongRows;
-    std::vector<RatioSums> smoothed;
+    CellBuffer sums;
+    CellBuffer alongRows;
+    CellBuffer smoothed;
     std::vector<std::pair<std::size_t, float>> rebuilt;
 };
 
@@ -229,7 +251,7 @@ private:
 
     // The ratio sums of each cell marked in `cells`, from the samples held in it.
     void gatherRatios(const std::vector<std::uint8_t>& cells) {
-        sums_.resize(grid_.count());
+        RatioSums* gathered = scratch_.sums.cells(grid_.count());
         const Area& held = mosaic_.held;
         for (std::uint32_t cy = grid_.top; cy < grid_.top + grid_.height; ++cy) {
             const std::uint32_t top = std::max(held.top, cy * kCell);
@@ -239,13 +261,12 @@ private:
                 if (!cells[cell]) continue;
                 const std::uint32_t left = std::max(held.left, cx * kCell);
                 const std::uint32_t right = std::min(held.left + held.width, (cx + 1) * kCell);
-                RatioSums& sums = sums_[cell];
+                RatioSums& sums = gathered[cell];
                 sums = RatioSums{};
                 for (std::uint32_t y = top; y < bottom; ++y)
                     for (std::uint32_t x = left; x < right; ++x) addSample(x, y, sums);
-                for (unsigned c = 0; c < 3; ++c)
-                    for (unsigned k = 0; k < 3; ++k)
-                        sums.field[kEvidence][c][k] = std::min(sums.field[kWeight][c][k] / kEvidenceInACell, 1.0f);
+                for (unsigned p = 0; p < kPairs; ++p)
+                    sums.field[kEvidence][p] = std::min(sums.field[kWeight][p] / kEvidenceInACell, 1.0f);
             }
         }
     }
@@ -265,9 +286,10 @@ private:
         for (unsigned k = 0; k < 3; ++k) {
             if (k == c || !guides.present[k]) continue;
             const float weight = squared * squared * guideWeight(guides.mean[k], saturation_[k]);
-            sums.field[kMeasured][c][k] += weight * value;
-            sums.field[kGuide][c][k] += weight * guides.mean[k];
-            sums.field[kWeight][c][k] += weight;
+            const unsigned pair = pairOf(c, k);
+            sums.field[kMeasured][pair] += weight * value;
+            sums.field[kGuide][pair] += weight * guides.mean[k];
+            sums.field[kWeight][pair] += weight;
         }
     }
 
@@ -278,8 +300,8 @@ private:
         const auto tent = [reach](int d) { return static_cast<float>(reach + 1 - std::abs(d)); };
         // The row sums the column pass reads: of the cells above and below.
         const std::vector<std::uint8_t> across = dilated(cells, grid_, kSmoothing, 0);
-        std::vector<RatioSums>& alongRows = alongRows_;
-        alongRows.resize(grid_.count());
+        RatioSums* alongRows = scratch_.alongRows.cells(grid_.count());
+        const RatioSums* gathered = scratch_.sums.cells(grid_.count());
         for (std::uint32_t y = 0; y < grid_.height; ++y)
             for (std::uint32_t x = 0; x < grid_.width; ++x) {
                 const std::size_t cell = static_cast<std::size_t>(y) * grid_.width + x;
@@ -287,19 +309,20 @@ private:
                 alongRows[cell] = RatioSums{};
                 for (int dx = -reach; dx <= reach; ++dx) {
                     const std::int64_t nx = static_cast<std::int64_t>(x) + dx;
-                    if (nx >= 0 && nx < grid_.width) alongRows[cell].add(sums_[cell - x + static_cast<std::size_t>(nx)], tent(dx));
+                    if (nx >= 0 && nx < grid_.width) alongRows[cell].add(gathered[cell - x + static_cast<std::size_t>(nx)], tent(dx));
                 }
             }
-        smoothed_.resize(grid_.count());
+        RatioSums* smoothed = scratch_.smoothed.cells(grid_.count());
+        smoothed_ = smoothed;
         for (std::uint32_t y = 0; y < grid_.height; ++y)
             for (std::uint32_t x = 0; x < grid_.width; ++x) {
                 const std::size_t cell = static_cast<std::size_t>(y) * grid_.width + x;
                 if (!cells[cell]) continue;
-                smoothed_[cell] = RatioSums{};
+                smoothed[cell] = RatioSums{};
                 for (int dy = -reach; dy <= reach; ++dy) {
                     const std::int64_t ny = static_cast<std::int64_t>(y) + dy;
                     if (ny >= 0 && ny < grid_.height)
-                        smoothed_[cell].add(alongRows[static_cast<std::size_t>(ny) * grid_.width + x], tent(dy));
+                        smoothed[cell].add(alongRows[static_cast<std::size_t>(ny) * grid_.width + x], tent(dy));
                 }
             }
     }
@@ -326,8 +349,9 @@ private:
         const RatioSums& s01 = smoothed_[grid_.index(x0, y1)];
         const RatioSums& s11 = smoothed_[grid_.index(x1, y1)];
         const auto blend = [&](RatioField f) {
-            const float top = (1 - ax) * s00.field[f][c][k] + ax * s10.field[f][c][k];
-            const float bottom = (1 - ax) * s01.field[f][c][k] + ax * s11.field[f][c][k];
+            const unsigned pair = pairOf(c, k);
+            const float top = (1 - ax) * s00.field[f][pair] + ax * s10.field[f][pair];
+            const float bottom = (1 - ax) * s01.field[f][pair] + ax * s11.field[f][pair];
             return (1 - ay) * top + ay * bottom;
         };
         const float weight = blend(kWeight), measured = blend(kMeasured), guide = blend(kGuide);
@@ -393,9 +417,7 @@ private:
     // Cells are only written where they are read, so memory is reused from
     // band to band without being cleared.
     ReconstructionScratch& scratch_ = reconstructionScratch();
-    std::vector<RatioSums>& sums_ = scratch_.sums;
-    std::vector<RatioSums>& alongRows_ = scratch_.alongRows;
-    std::vector<RatioSums>& smoothed_ = scratch_.smoothed;
+    const RatioSums* smoothed_ = nullptr;
 };
 
 }  // namespace
