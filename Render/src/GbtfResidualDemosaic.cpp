@@ -23,16 +23,21 @@ constexpr std::uint32_t kTileHeight = 128;
 // reach float precision; plain arithmetic gives the same value on every
 // machine, and the loop over a plane vectorises.
 float toPerceptual(float linear) {
+    // Below the normal range (0 included) the steps stay finite but the
+    // guess is meaningless: the root counts as 0 there, without a branch, so
+    // that the loop vectorises.
     const float magnitude = std::fabs(linear);
+    const float normal = magnitude >= std::numeric_limits<float>::min() ? 1.0f : 0.0f;
     const auto bits = static_cast<float>(std::bit_cast<std::int32_t>(magnitude));
-    float root = std::bit_cast<float>(static_cast<std::int32_t>(bits * (1.0f / 3.0f)) + 709921077);
-    for (int step = 0; step < 2; ++step) {
+    const float guess = std::bit_cast<float>(static_cast<std::int32_t>(bits * (1.0f / 3.0f)) + 709921077);
+    const auto halleyStep = [magnitude](float root) {
         const float cube = root * root * root;
-        root = root * (cube + 2 * magnitude) / (2 * cube + magnitude);
-    }
-    // Below the normal range the guess is meaningless; the root is about 0.
-    root = magnitude < std::numeric_limits<float>::min() ? 0.0f : root;
-    return std::copysign(root, linear);
+        return root * (cube + 2 * magnitude) / (2 * cube + magnitude);
+    };
+    return std::copysign(halleyStep(halleyStep(guess)) * normal, linear);
+}
+void toPerceptual(const float* __restrict linear, float* __restrict perceptual, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) perceptual[i] = toPerceptual(linear[i]);
 }
 float toLinear(float perceptual) { return std::max(perceptual * perceptual * perceptual, 0.0f); }
 
@@ -68,8 +73,7 @@ void GbtfResidualDemosaic::demosaic(const MosaicArea& mosaic, const Area& area, 
 
             work.samples.resize(w, h);
             const float* linear = padded.values.data();
-            float* perceptual = work.samples.values.data();
-            for (std::size_t i = 0; i < padded.values.size(); ++i) perceptual[i] = toPerceptual(linear[i]);
+            toPerceptual(linear, work.samples.values.data(), padded.values.size());
 
             const unsigned greenParity = padded.colours[0] == 1 ? 0 : 1;
             gradientGreen(work.samples, greenParity, work.green, work.greenScratch);

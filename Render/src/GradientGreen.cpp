@@ -21,6 +21,51 @@ std::uint32_t firstOf(bool wantGreen, std::uint32_t y, unsigned greenParity, std
     return green == wantGreen ? begin : begin + 1;
 }
 
+// The kernels below take each row through its own restrict parameter (what
+// the compiler needs to do many x at once); `stride` steps a row down.
+
+// Green minus the other colour along the row and the column of each pixel,
+// as if every pixel were green.
+void differencesOfRow(const float* __restrict m, std::ptrdiff_t stride, float* __restrict row,
+                      float* __restrict column, std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t x = begin; x < end; ++x) {
+        const float c = m[x];
+        const float across = (m[x - 1] + m[x + 1]) * 0.5f + (2 * c - m[x - 2] - m[x + 2]) * 0.25f;
+        const float down = (m[x - stride] + m[x + stride]) * 0.5f + (2 * c - m[x - 2 * stride] - m[x + 2 * stride]) * 0.25f;
+        row[x] = c - across;
+        column[x] = c - down;
+    }
+}
+
+// Each side's weight from the changes summed over its 5 x 5 window; the
+// difference along it from the differences on that side; green is the
+// sample plus their weighted mean.
+void blendRow(const float* __restrict columnChange, const float* __restrict alongColumn,
+              const float* __restrict rowChange, const float* __restrict alongRow, const float* __restrict m,
+              std::ptrdiff_t stride, float* __restrict out, std::uint32_t begin, std::uint32_t end) {
+    const auto weight = [](float change) { return 1.0f / (change * change + kFlat); };
+    for (std::uint32_t x = begin; x < end; ++x) {
+        float north = 0, south = 0, west = 0, east = 0;
+        for (std::uint32_t k = 0; k < kSide; ++k) {
+            const std::ptrdiff_t vertical = static_cast<std::ptrdiff_t>(k) * stride;
+            north += columnChange[x - vertical];
+            south += columnChange[x + vertical];
+            west += rowChange[x - k];
+            east += rowChange[x + k];
+        }
+        float toNorth = 0, toSouth = 0, toWest = 0, toEast = 0;
+        for (std::uint32_t k = 0; k < kAlong.size(); ++k) {
+            const std::ptrdiff_t vertical = static_cast<std::ptrdiff_t>(k) * stride;
+            toNorth += kAlong[k] * alongColumn[x - vertical];
+            toSouth += kAlong[k] * alongColumn[x + vertical];
+            toWest += kAlong[k] * alongRow[x - k];
+            toEast += kAlong[k] * alongRow[x + k];
+        }
+        const float wn = weight(north), ws = weight(south), ww = weight(west), we = weight(east);
+        out[x] = m[x] + (wn * toNorth + ws * toSouth + ww * toWest + we * toEast) / (wn + ws + ww + we);
+    }
+}
+
 }  // namespace
 
 void gradientGreen(const DemosaicPlane& samples, unsigned greenParity, DemosaicPlane& green,
@@ -37,20 +82,9 @@ void gradientGreen(const DemosaicPlane& samples, unsigned greenParity, DemosaicP
     alongRow.resize(w, h);
     alongColumn.resize(w, h);
     for (std::uint32_t y = 2; y < h - 2; ++y) {
-        const float* __restrict m = samples.row(y);
-        const float* __restrict up1 = samples.row(y - 1);
-        const float* __restrict up2 = samples.row(y - 2);
-        const float* __restrict down1 = samples.row(y + 1);
-        const float* __restrict down2 = samples.row(y + 2);
-        float* __restrict row = alongRow.row(y);
-        float* __restrict column = alongColumn.row(y);
-        for (std::uint32_t x = 2; x < w - 2; ++x) {
-            const float c = m[x];
-            const float across = (m[x - 1] + m[x + 1]) * 0.5f + (2 * c - m[x - 2] - m[x + 2]) * 0.25f;
-            const float down = (up1[x] + down1[x]) * 0.5f + (2 * c - up2[x] - down2[x]) * 0.25f;
-            row[x] = c - across;
-            column[x] = c - down;
-        }
+        float* row = alongRow.row(y);
+        float* column = alongColumn.row(y);
+        differencesOfRow(samples.row(y), samples.width, row, column, 2, w - 2);
         // At red and blue the difference is still green minus the colour.
         for (std::uint32_t x = firstOf(false, y, greenParity, 2); x < w - 2; x += 2) {
             row[x] = -row[x];
@@ -86,37 +120,11 @@ void gradientGreen(const DemosaicPlane& samples, unsigned greenParity, DemosaicP
 
     // Each side's weight from the changes summed over its 5 x 5 window; the
     // difference along it from the differences on that side.
-    const auto weight = [](float change) { return 1.0f / (change * change + kFlat); };
     for (std::uint32_t y = kGradientGreenReach; y < h - kGradientGreenReach; ++y) {
-        std::array<const float*, kSide> changeAbove, changeBelow, differenceAbove, differenceBelow;
-        for (std::uint32_t k = 0; k < kSide; ++k) {
-            changeAbove[k] = columnChange.row(y - k);
-            changeBelow[k] = columnChange.row(y + k);
-            differenceAbove[k] = alongColumn.row(y - k);
-            differenceBelow[k] = alongColumn.row(y + k);
-        }
-        const float* __restrict change = rowChange.row(y);
-        const float* __restrict difference = alongRow.row(y);
-        const float* __restrict m = samples.row(y);
-        float* __restrict out = green.row(y);
-        for (std::uint32_t x = kGradientGreenReach; x < w - kGradientGreenReach; ++x) {
-            float north = 0, south = 0, west = 0, east = 0;
-            for (std::uint32_t k = 0; k < kSide; ++k) {
-                north += changeAbove[k][x];
-                south += changeBelow[k][x];
-                west += change[x - k];
-                east += change[x + k];
-            }
-            float toNorth = 0, toSouth = 0, toWest = 0, toEast = 0;
-            for (std::uint32_t k = 0; k < kAlong.size(); ++k) {
-                toNorth += kAlong[k] * differenceAbove[k][x];
-                toSouth += kAlong[k] * differenceBelow[k][x];
-                toWest += kAlong[k] * difference[x - k];
-                toEast += kAlong[k] * difference[x + k];
-            }
-            const float wn = weight(north), ws = weight(south), ww = weight(west), we = weight(east);
-            out[x] = m[x] + (wn * toNorth + ws * toSouth + ww * toWest + we * toEast) / (wn + ws + ww + we);
-        }
+        blendRow(columnChange.row(y), alongColumn.row(y), rowChange.row(y), alongRow.row(y), samples.row(y), w,
+                 green.row(y), kGradientGreenReach, w - kGradientGreenReach);
+        const float* m = samples.row(y);
+        float* out = green.row(y);
         for (std::uint32_t x = firstOf(true, y, greenParity, kGradientGreenReach); x < w - kGradientGreenReach; x += 2)
             out[x] = m[x];
     }
