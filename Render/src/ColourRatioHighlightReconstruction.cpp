@@ -22,8 +22,9 @@ constexpr float kTentTotal = static_cast<float>((kSmoothing + 1) * (kSmoothing +
 
 // A pixel interpolates between the two cell centres around it (at most 1.5
 // cells from it), each smoothed over kSmoothing cells beyond, each cell read
-// whole with one pixel around its samples for their guides.
-constexpr std::uint32_t kMargin = kCell * kSmoothing + kCell * 3 / 2;
+// whole with up to two pixels around its samples for their guides (one on
+// Bayer and X-Trans patterns, two where a colour lacks in 3 x 3).
+constexpr std::uint32_t kMargin = kCell * kSmoothing + kCell * 3 / 2 + 1;
 
 // Sensors saturate a little below the white level their files name, each
 // colour somewhat differently and with noise (a Canon EOS D30's clipped
