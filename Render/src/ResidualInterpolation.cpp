@@ -20,6 +20,16 @@ constexpr std::uint32_t kOtherParity = kSameParity + 1;
 // The first x >= begin with x % 2 == parity.
 std::uint32_t firstWithParity(std::uint32_t begin, unsigned parity) { return begin % 2 == parity ? begin : begin + 1; }
 
+// Adds to `out` the residual of each pixel from the rows above, at and below
+// it. Of the four terms only the one of the pixel's place in the pattern is
+// not 0.
+void addResidual(const float* __restrict above, const float* __restrict here, const float* __restrict below,
+                 float* __restrict out, std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t x = begin; x < end; ++x)
+        out[x] += here[x] + (here[x - 1] + here[x + 1]) * 0.5f + (above[x] + below[x]) * 0.5f +
+                  ((above[x - 1] + above[x + 1]) + (below[x - 1] + below[x + 1])) * 0.25f;
+}
+
 }  // namespace
 
 void residualInterpolation(const DemosaicPlane& samples, unsigned rowParity, unsigned columnParity,
@@ -148,15 +158,9 @@ void residualInterpolation(const DemosaicPlane& samples, unsigned rowParity, uns
     // The residual at the other pixels from the nearest samples: the two in
     // the row or the column, or the four diagonal ones. Of the four terms
     // only the one of the pixel's place in the pattern is not 0.
-    for (std::uint32_t y = reach; y < h - reach; ++y) {
-        const float* __restrict above = scratch.residual.row(y - 1);
-        const float* __restrict here = scratch.residual.row(y);
-        const float* __restrict below = scratch.residual.row(y + 1);
-        float* __restrict out = result.row(y);
-        for (std::uint32_t x = reach; x < w - reach; ++x)
-            out[x] += here[x] + (here[x - 1] + here[x + 1]) * 0.5f + (above[x] + below[x]) * 0.5f +
-                      ((above[x - 1] + above[x + 1]) + (below[x - 1] + below[x + 1])) * 0.25f;
-    }
+    for (std::uint32_t y = reach; y < h - reach; ++y)
+        addResidual(scratch.residual.row(y - 1), scratch.residual.row(y), scratch.residual.row(y + 1), result.row(y),
+                    reach, w - reach);
 }
 
 }  // namespace render
