@@ -23,16 +23,17 @@ constexpr std::uint32_t kTileHeight = 128;
 // reach float precision; plain arithmetic gives the same value on every
 // machine, and the loop over a plane vectorises.
 float toPerceptual(float linear) {
-    // Below the normal range (0 included) the steps stay finite but the
-    // guess is meaningless: the root counts as 0 there, without a branch, so
-    // that the loop vectorises.
+    // Below the normal range (0 included) the guess is meaningless: the root
+    // counts as 0 there, without a branch, so that the loop vectorises. Each
+    // step scales the root by a ratio near 1, which neither underflows nor
+    // turns 0 into 0 / 0 for the tiniest guesses.
     const float magnitude = std::fabs(linear);
     const float normal = magnitude >= std::numeric_limits<float>::min() ? 1.0f : 0.0f;
     const auto bits = static_cast<float>(std::bit_cast<std::int32_t>(magnitude));
     const float guess = std::bit_cast<float>(static_cast<std::int32_t>(bits * (1.0f / 3.0f)) + 709921077);
     const auto halleyStep = [magnitude](float root) {
         const float cube = root * root * root;
-        return root * (cube + 2 * magnitude) / (2 * cube + magnitude);
+        return root * ((cube + 2 * magnitude) / (2 * cube + magnitude));
     };
     return std::copysign(halleyStep(halleyStep(guess)) * normal, linear);
 }
