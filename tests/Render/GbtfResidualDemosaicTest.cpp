@@ -126,17 +126,21 @@ INSTANTIATE_TEST_SUITE_P(Phases, GbtfResidualDemosaicTest,
                                            PatternCase{"bggr", {2, 2, {2, 1, 1, 0}}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Colours with channels at black as well: the perceptual scale must keep 0 at 0.
 TEST_P(GbtfResidualDemosaicTest, ReproducesAFlatColourToTheEdges) {
-    const PictureFunction flat = [](double, double) { return Colour{0.2, 0.55, 0.35}; };
-    const auto raw = unpacked(mosaicOf(flat, GetParam().pattern));
-    ASSERT_TRUE(raw);
-    const DemosaicOutcome outcome = demosaicked(*raw, "gbtf-ri");
-    ASSERT_TRUE(outcome.ok) << outcome.error;
-    const Colour expected = quantised(flat(0, 0));
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 3; ++c)
-                ASSERT_NEAR(outcome.picture.pixel(x, y)[c], expected[c], 1e-5) << "at " << x << "," << y;
+    for (const Colour colour : {Colour{0.2, 0.55, 0.35}, Colour{0.18, 0, 0}, Colour{0, 0, 0.4}}) {
+        const PictureFunction flat = [colour](double, double) { return colour; };
+        const auto raw = unpacked(mosaicOf(flat, GetParam().pattern));
+        ASSERT_TRUE(raw);
+        const DemosaicOutcome outcome = demosaicked(*raw, "gbtf-ri");
+        ASSERT_TRUE(outcome.ok) << outcome.error;
+        const Colour expected = quantised(colour);
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(outcome.picture.pixel(x, y)[c], expected[c], 1e-5)
+                        << "at " << x << "," << y << " of " << colour[0] << " " << colour[1] << " " << colour[2];
+    }
 }
 
 TEST_P(GbtfResidualDemosaicTest, FollowsEdgesAndFineDetailFarBetterThanBilinear) {
