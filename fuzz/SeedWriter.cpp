@@ -293,6 +293,24 @@ void writeStringsSeeds(const fs::path& dir) {
     writeBytes(dir / "utf16be.strings", big);
 }
 
+// Mosaics for every pattern and method: width, height (two bytes), pattern,
+// method, highlights, three multipliers, then samples from dark to beyond
+// white, so that each seed holds clipped highlights.
+void writeRenderSeeds(const fs::path& dir) {
+    int index = 0;
+    for (std::uint8_t pattern = 0; pattern < 6; ++pattern) {
+        for (std::uint8_t method = 0; method < 4; ++method) {
+            Bytes seed{47, 44, 1, pattern, method, static_cast<std::uint8_t>(method % 2), 70, 0, 40};
+            for (std::uint32_t i = 0; i < 997; ++i) {
+                const auto sample = static_cast<std::uint16_t>((i * 7919u) % 5000u);
+                seed.push_back(static_cast<std::uint8_t>(sample & 0xff));
+                seed.push_back(static_cast<std::uint8_t>(sample >> 8));
+            }
+            writeBytes(dir / ("mosaic-" + std::to_string(index++)), seed);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +323,7 @@ int main(int argc, char** argv) {
         const std::pair<const char*, void (*)(const fs::path&)> targets[] = {
             {"raw_develop", writeRawSeeds},
             {"raw_unpack_preview", writeUnpackPreviewSeeds},
+            {"render_mosaic", writeRenderSeeds},
             {"lens_archive", writeAllArchiveSeeds},
             {"archive_index", writeAllArchiveSeeds},
             {"lens_record", writeRecordSeeds},
