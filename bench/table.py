@@ -73,13 +73,29 @@ def main():
                    "DNG_24MP": "24 MP DNG", "DNG_60MP": "60 MP DNG"}
     for key, label in road_labels.items():
         if key in road:
-            pair(f"whole road `develop`, {label}", road[key]["ours"]["seconds"], "`dcraw_emu`",
+            pair(f"whole road `develop --reference`, {label}", road[key]["ours"]["seconds"], "plain `dcraw_emu`",
                  road[key]["peer"]["seconds"])
     for key, label in road_labels.items():
         if key in road:
             ours, peer = road[key]["ours"]["kib"], road[key]["peer"]["kib"]
-            rows.append((f"whole road peak memory, {label}", f"{ours / 1024:.1f} MiB",
-                         f"`dcraw_emu` {peer / 1024:.1f} MiB", ratio(ours, peer)))
+            rows.append((f"whole road `--reference` peak memory, {label}", f"{ours / 1024:.1f} MiB",
+                         f"plain `dcraw_emu` {peer / 1024:.1f} MiB", ratio(ours, peer)))
+    # The default road (best demosaic, reconstructed highlights) against the
+    # converter's own defaults (AHD) and against the plain converter.
+    default_road = (load(directory, "road.json") or {}).get("defaultRoad", {})
+    peers = {"converterDefaults": "`dcraw_emu -w`", "plainConverter": "plain `dcraw_emu`"}
+    for key, label in road_labels.items():
+        for against, peer_label in peers.items():
+            row = default_road.get(key, {}).get(against)
+            if row:
+                pair(f"whole road `develop` (defaults), {label}", row["ours"]["seconds"], peer_label,
+                     row["peer"]["seconds"])
+    for key, label in road_labels.items():
+        row = default_road.get(key, {}).get("converterDefaults")
+        if row:
+            ours, peer = row["ours"]["kib"], row["peer"]["kib"]
+            rows.append((f"whole road `develop` (defaults) peak memory, {label}", f"{ours / 1024:.1f} MiB",
+                         f"`dcraw_emu -w` {peer / 1024:.1f} MiB", ratio(ours, peer)))
     if "DNG_24MP" in road and "DNG_60MP" in road:
         pixels = load(directory, "road.json")["pixelRatio"]
         scaling = road["DNG_60MP"]["ours"]["seconds"] / road["DNG_24MP"]["ours"]["seconds"]
