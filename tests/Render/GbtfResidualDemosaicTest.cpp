@@ -4,93 +4,22 @@
 // whole picture.
 #include "CfaPattern.h"
 #include "DemosaicMethod.h"
+#include "DemosaicTestPictures.h"
 
 #include <DngFixtures.h>
-#include <DngWriter.h>
-#include <Render/Demosaic.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace render;
-using tests::helpers::DngDescription;
-
-using Colour = std::array<double, 3>;
-using PictureFunction = std::function<Colour(double x, double y)>;
+using namespace tests::render;
 
 constexpr std::uint32_t kWidth = 96, kHeight = 80;
-
-// The picture quantised to 16 bits, as the mosaic stores it.
-Colour quantised(const Colour& c) {
-    Colour q;
-    for (int i = 0; i < 3; ++i) q[i] = std::round(std::clamp(c[i], 0.0, 1.0) * 65535) / 65535;
-    return q;
-}
-
-DngDescription mosaicOf(const PictureFunction& picture, const tests::helpers::CfaPattern& pattern) {
-    DngDescription d = tests::helpers::bayerDng();
-    d.width = kWidth;
-    d.height = kHeight;
-    d.cfa = pattern;
-    d.whiteLevel = 65535;
-    d.asShotNeutral = std::vector<tests::helpers::Rational>{{1, 1}, {1, 1}, {1, 1}};
-    d.samples.resize(static_cast<std::size_t>(kWidth) * kHeight);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const unsigned colour = pattern.colours[(y % pattern.rows) * pattern.columns + x % pattern.columns];
-            d.samples[static_cast<std::size_t>(y) * kWidth + x] =
-                static_cast<std::uint16_t>(std::lround(quantised(picture(x, y))[colour] * 65535));
-        }
-    return d;
-}
-
-// A develop object unpacked from a fixture, kept with its sensor buffer.
-struct Unpacked {
-    DVKRawDevelop develop;
-    const std::uint16_t* sensor = nullptr;
-};
-
-std::unique_ptr<Unpacked> unpacked(const DngDescription& description) {
-    auto result = std::make_unique<Unpacked>();
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(tests::helpers::writeDng(description));
-    if (!result->develop.setupWithRawData(bytes)) return nullptr;
-    result->sensor = result->develop.unpack();
-    return result->sensor ? std::move(result) : nullptr;
-}
-
-DemosaicOutcome demosaicked(const Unpacked& raw, const std::string& method) {
-    DemosaicRequest request;
-    request.develop = &raw.develop;
-    request.sensor = raw.sensor;
-    request.whiteBalance = simd_float4{1, 1, 1, 1};
-    request.method = method;
-    request.threads = 1;
-    return demosaicPicture(request);
-}
-
-// Mean squared error against the picture over every pixel, edges included;
-// fails on a value that is not finite or is negative.
-double meanSquaredError(const LinearImage& image, const PictureFunction& picture) {
-    double sum = 0;
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const Colour expected = quantised(picture(x, y));
-            for (int c = 0; c < 3; ++c) {
-                const float value = image.pixel(x, y)[c];
-                EXPECT_TRUE(std::isfinite(value) && value >= 0) << "at " << x << "," << y << ": " << value;
-                sum += (value - expected[c]) * (value - expected[c]);
-            }
-        }
-    return sum / (kWidth * kHeight * 3.0);
-}
 
 // How much of a pixel lies on the inner side of an edge at signed distance
 // `d`: the edge is drawn over about a pixel, as a lens would.
@@ -130,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Phases, GbtfResidualDemosaicTest,
 TEST_P(GbtfResidualDemosaicTest, ReproducesAFlatColourToTheEdges) {
     for (const Colour colour : {Colour{0.2, 0.55, 0.35}, Colour{0.18, 0, 0}, Colour{0, 0, 0.4}}) {
         const PictureFunction flat = [colour](double, double) { return colour; };
-        const auto raw = unpacked(mosaicOf(flat, GetParam().pattern));
+        const auto raw = unpacked(mosaicOf(flat, GetParam().pattern, kWidth, kHeight));
         ASSERT_TRUE(raw);
         const DemosaicOutcome outcome = demosaicked(*raw, "gbtf-ri");
         ASSERT_TRUE(outcome.ok) << outcome.error;
@@ -144,7 +73,7 @@ TEST_P(GbtfResidualDemosaicTest, ReproducesAFlatColourToTheEdges) {
 }
 
 TEST_P(GbtfResidualDemosaicTest, FollowsEdgesAndFineDetailFarBetterThanBilinear) {
-    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern));
+    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern, kWidth, kHeight));
     ASSERT_TRUE(raw);
     const DemosaicOutcome ours = demosaicked(*raw, "gbtf-ri"), bilinear = demosaicked(*raw, "bilinear");
     ASSERT_TRUE(ours.ok && bilinear.ok) << ours.error << bilinear.error;
@@ -156,54 +85,20 @@ TEST_P(GbtfResidualDemosaicTest, FollowsEdgesAndFineDetailFarBetterThanBilinear)
 // A band's pixels are those of the whole picture, wherever the band lies:
 // inside, or against any of the picture's edges.
 TEST_P(GbtfResidualDemosaicTest, GivesEachAreaThePixelsOfTheWholePicture) {
-    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern));
+    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern, kWidth, kHeight));
     ASSERT_TRUE(raw);
-    const render::CfaPattern pattern(raw->develop);
-    std::string error;
-    const auto method = makeDemosaicMethod("gbtf-ri", pattern, error);
-    ASSERT_TRUE(method) << error;
-
-    std::vector<float> values(static_cast<std::size_t>(kWidth) * kHeight);
-    std::vector<std::uint8_t> colours(values.size());
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
-            values[i] = raw->sensor[i] / 65535.0f;
-            const unsigned colour = pattern.colour(y, x);
-            colours[i] = static_cast<std::uint8_t>(colour == 3 ? 1 : colour);
-        }
-    const Area whole{0, 0, kWidth, kHeight};
-    std::vector<float> expected(values.size() * 3);
-    method->demosaic(MosaicArea{whole, values.data(), colours.data(), kWidth, kHeight}, whole, expected.data());
-
-    for (const Area area : {Area{23, 17, 41, 13}, Area{0, 0, 30, 9}, Area{51, 70, 45, 10}, Area{0, 33, kWidth, 1}}) {
-        const Area held = grownArea(area, method->margin(), kWidth, kHeight);
-        std::vector<float> heldValues, out(static_cast<std::size_t>(area.width) * area.height * 3);
-        std::vector<std::uint8_t> heldColours;
-        for (std::uint32_t y = held.top; y < held.top + held.height; ++y)
-            for (std::uint32_t x = held.left; x < held.left + held.width; ++x) {
-                heldValues.push_back(values[static_cast<std::size_t>(y) * kWidth + x]);
-                heldColours.push_back(colours[static_cast<std::size_t>(y) * kWidth + x]);
-            }
-        method->demosaic(MosaicArea{held, heldValues.data(), heldColours.data(), kWidth, kHeight}, area, out.data());
-        for (std::uint32_t y = 0; y < area.height; ++y)
-            for (std::uint32_t x = 0; x < area.width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(out[(static_cast<std::size_t>(y) * area.width + x) * 3 + c],
-                              expected[(static_cast<std::size_t>(area.top + y) * kWidth + area.left + x) * 3 + c])
-                        << "area at " << area.left << "," << area.top << ", pixel " << x << "," << y;
-    }
+    expectAreasGiveTheWholePicture(
+        *raw, "gbtf-ri", {Area{23, 17, 41, 13}, Area{0, 0, 30, 9}, Area{51, 70, 45, 10}, Area{0, 33, kWidth, 1}});
 }
 
 TEST(GbtfResidualDemosaicChoice, IsTheAutomaticChoiceForBayerAndRefusesXTrans) {
-    const auto bayer = unpacked(mosaicOf(detailed, tests::helpers::CfaPattern::rggb()));
+    const auto bayer = unpacked(mosaicOf(detailed, tests::helpers::CfaPattern::rggb(), kWidth, kHeight));
     ASSERT_TRUE(bayer);
     const DemosaicOutcome outcome = demosaicked(*bayer, "auto");
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.method, "gbtf-ri");
 
-    DngDescription xtrans = tests::helpers::xtransDng();
-    const auto xtransRaw = unpacked(xtrans);
+    const auto xtransRaw = unpacked(tests::helpers::xtransDng());
     ASSERT_TRUE(xtransRaw);
     std::string error;
     EXPECT_EQ(makeDemosaicMethod("gbtf-ri", render::CfaPattern(xtransRaw->develop), error), nullptr);

@@ -1,106 +1,22 @@
 // The X-Trans demosaic on mosaics of known pictures: exact on flat colour,
 // clearly closer than the weighted average on edges and fine detail, and the same
 // area by area as on the whole picture; made for X-Trans patterns only.
-#include "CfaPattern.h"
-#include "DemosaicMethod.h"
-
-#include <DngFixtures.h>
-#include <DngWriter.h>
-#include <Render/Demosaic.h>
+#include "DemosaicTestPictures.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace render;
-using tests::helpers::DngDescription;
-
-using Colour = std::array<double, 3>;
-using PictureFunction = std::function<Colour(double x, double y)>;
+using namespace tests::render;
 
 // Neither side a whole number of 6 x 6 periods, so the edges cut the pattern.
 constexpr std::uint32_t kWidth = 100, kHeight = 80;
 constexpr const char* kMethod = "x-trans-directional";
-
-Colour quantised(const Colour& c) {
-    Colour q;
-    for (int i = 0; i < 3; ++i) q[i] = std::round(std::clamp(c[i], 0.0, 1.0) * 65535) / 65535;
-    return q;
-}
-
-// The X-Trans pattern of the fixtures moved by `rows` and `columns`, as a
-// sensor whose visible area starts elsewhere in the pattern sees it.
-tests::helpers::CfaPattern xtransShifted(unsigned rows, unsigned columns) {
-    tests::helpers::CfaPattern pattern{6, 6, std::vector<std::uint8_t>(36)};
-    for (unsigned r = 0; r < 6; ++r)
-        for (unsigned c = 0; c < 6; ++c)
-            pattern.colours[r * 6 + c] = tests::helpers::kXTransColours[((r + rows) % 6) * 6 + (c + columns) % 6];
-    return pattern;
-}
-
-DngDescription mosaicOf(const PictureFunction& picture, const tests::helpers::CfaPattern& pattern) {
-    DngDescription d = tests::helpers::bayerDng();
-    d.width = kWidth;
-    d.height = kHeight;
-    d.cfa = pattern;
-    d.whiteLevel = 65535;
-    d.asShotNeutral = std::vector<tests::helpers::Rational>{{1, 1}, {1, 1}, {1, 1}};
-    d.samples.resize(static_cast<std::size_t>(kWidth) * kHeight);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const unsigned colour = pattern.colours[(y % pattern.rows) * pattern.columns + x % pattern.columns];
-            d.samples[static_cast<std::size_t>(y) * kWidth + x] =
-                static_cast<std::uint16_t>(std::lround(quantised(picture(x, y))[colour] * 65535));
-        }
-    return d;
-}
-
-struct Unpacked {
-    DVKRawDevelop develop;
-    const std::uint16_t* sensor = nullptr;
-};
-
-std::unique_ptr<Unpacked> unpacked(const DngDescription& description) {
-    auto result = std::make_unique<Unpacked>();
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(tests::helpers::writeDng(description));
-    if (!result->develop.setupWithRawData(bytes)) return nullptr;
-    result->sensor = result->develop.unpack();
-    return result->sensor ? std::move(result) : nullptr;
-}
-
-DemosaicOutcome demosaicked(const Unpacked& raw, const std::string& method) {
-    DemosaicRequest request;
-    request.develop = &raw.develop;
-    request.sensor = raw.sensor;
-    request.whiteBalance = simd_float4{1, 1, 1, 1};
-    request.method = method;
-    request.threads = 1;
-    return demosaicPicture(request);
-}
-
-// Against the picture over every pixel, edges included; a value that is not
-// finite or is negative fails.
-double meanSquaredError(const LinearImage& image, const PictureFunction& picture) {
-    double sum = 0;
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const Colour expected = quantised(picture(x, y));
-            for (int c = 0; c < 3; ++c) {
-                const float value = image.pixel(x, y)[c];
-                EXPECT_TRUE(std::isfinite(value) && value >= 0) << "at " << x << "," << y << ": " << value;
-                sum += (value - expected[c]) * (value - expected[c]);
-            }
-        }
-    return sum / (kWidth * kHeight * 3.0);
-}
 
 // Edges across, down and along both diagonals, a disc, fine stripes at an
 // angle and a dark-and-bright grid one pixel fine, in colours that differ in
@@ -133,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Phases, XTransDirectionalDemosaicTest,
 
 TEST_P(XTransDirectionalDemosaicTest, ReproducesAFlatColourToTheEdges) {
     const PictureFunction flat = [](double, double) { return Colour{0.62, 0.3, 0.47}; };
-    const auto raw = unpacked(mosaicOf(flat, GetParam().pattern));
+    const auto raw = unpacked(mosaicOf(flat, GetParam().pattern, kWidth, kHeight));
     ASSERT_TRUE(raw);
     const DemosaicOutcome outcome = demosaicked(*raw, kMethod);
     ASSERT_TRUE(outcome.ok) << outcome.error;
@@ -145,7 +61,7 @@ TEST_P(XTransDirectionalDemosaicTest, ReproducesAFlatColourToTheEdges) {
 }
 
 TEST_P(XTransDirectionalDemosaicTest, FollowsEdgesAndFineDetailClearlyBetterThanTheAverage) {
-    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern));
+    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern, kWidth, kHeight));
     ASSERT_TRUE(raw);
     const DemosaicOutcome ours = demosaicked(*raw, kMethod), average = demosaicked(*raw, "bilinear");
     ASSERT_TRUE(ours.ok && average.ok) << ours.error << average.error;
@@ -158,50 +74,17 @@ TEST_P(XTransDirectionalDemosaicTest, FollowsEdgesAndFineDetailClearlyBetterThan
 // An area's pixels are those of the whole picture, wherever the area lies:
 // inside, or against any of the picture's edges.
 TEST_P(XTransDirectionalDemosaicTest, GivesEachAreaThePixelsOfTheWholePicture) {
-    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern));
+    const auto raw = unpacked(mosaicOf(detailed, GetParam().pattern, kWidth, kHeight));
     ASSERT_TRUE(raw);
-    const render::CfaPattern pattern(raw->develop);
-    std::string error;
-    const auto method = makeDemosaicMethod(kMethod, pattern, error);
-    ASSERT_TRUE(method) << error;
-
-    std::vector<float> values(static_cast<std::size_t>(kWidth) * kHeight);
-    std::vector<std::uint8_t> colours(values.size());
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
-            values[i] = raw->sensor[i] / 65535.0f;
-            const unsigned colour = pattern.colour(y, x);
-            colours[i] = static_cast<std::uint8_t>(colour == 3 ? 1 : colour);
-        }
-    const Area whole{0, 0, kWidth, kHeight};
-    std::vector<float> expected(values.size() * 3);
-    method->demosaic(MosaicArea{whole, values.data(), colours.data(), kWidth, kHeight}, whole, expected.data());
-
-    for (const Area area : {Area{23, 17, 41, 13}, Area{0, 0, 30, 9}, Area{55, 69, 45, 11}, Area{0, 33, kWidth, 1},
-                            Area{97, 0, 3, kHeight}}) {
-        const Area held = grownArea(area, method->margin(), kWidth, kHeight);
-        std::vector<float> heldValues, out(static_cast<std::size_t>(area.width) * area.height * 3);
-        std::vector<std::uint8_t> heldColours;
-        for (std::uint32_t y = held.top; y < held.top + held.height; ++y)
-            for (std::uint32_t x = held.left; x < held.left + held.width; ++x) {
-                heldValues.push_back(values[static_cast<std::size_t>(y) * kWidth + x]);
-                heldColours.push_back(colours[static_cast<std::size_t>(y) * kWidth + x]);
-            }
-        method->demosaic(MosaicArea{held, heldValues.data(), heldColours.data(), kWidth, kHeight}, area, out.data());
-        for (std::uint32_t y = 0; y < area.height; ++y)
-            for (std::uint32_t x = 0; x < area.width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(out[(static_cast<std::size_t>(y) * area.width + x) * 3 + c],
-                              expected[(static_cast<std::size_t>(area.top + y) * kWidth + area.left + x) * 3 + c])
-                        << "area at " << area.left << "," << area.top << ", pixel " << x << "," << y;
-    }
+    expectAreasGiveTheWholePicture(*raw, kMethod,
+                                   {Area{23, 17, 41, 13}, Area{0, 0, 30, 9}, Area{55, 69, 45, 11},
+                                    Area{0, 33, kWidth, 1}, Area{97, 0, 3, kHeight}});
 }
 
 // "auto" takes it for X-Trans; patterns of other kinds are refused, a 6 x 6
 // one whose rows lack a colour among them.
 TEST(XTransDirectionalDemosaicChoice, IsTheAutomaticChoiceForXTransOnly) {
-    const auto xtrans = unpacked(mosaicOf(detailed, xtransShifted(0, 0)));
+    const auto xtrans = unpacked(mosaicOf(detailed, xtransShifted(0, 0), kWidth, kHeight));
     ASSERT_TRUE(xtrans);
     const DemosaicOutcome outcome = demosaicked(*xtrans, "auto");
     ASSERT_TRUE(outcome.ok) << outcome.error;
@@ -211,7 +94,7 @@ TEST(XTransDirectionalDemosaicChoice, IsTheAutomaticChoiceForXTransOnly) {
     for (unsigned r = 0; r < 6; ++r)
         for (unsigned c = 0; c < 6; ++c) sixBySixBayer.colours[r * 6 + c] = static_cast<std::uint8_t>(r % 2 + c % 2);
     for (const auto& other : {tests::helpers::CfaPattern::rggb(), sixBySixBayer}) {
-        const auto raw = unpacked(mosaicOf(detailed, other));
+        const auto raw = unpacked(mosaicOf(detailed, other, kWidth, kHeight));
         ASSERT_TRUE(raw);
         const DemosaicOutcome refused = demosaicked(*raw, kMethod);
         EXPECT_FALSE(refused.ok);
