@@ -3,6 +3,7 @@
 #include "CameraPixels.h"
 #include "CfaPattern.h"
 #include "DemosaicMethod.h"
+#include "LayoutProblem.h"
 #include "LargePages.h"
 #include "ParallelWork.h"
 #include "RenderingMethods.h"
@@ -27,10 +28,7 @@ DemosaicOutcome demosaic(const DemosaicRequest& request) {
     if (request.develop == nullptr) return failed("no develop object given");
     if (request.sensor == nullptr) return failed("no sensor buffer given: unpack the develop object first");
     const DVKRawDevelop& develop = *request.develop;
-    if (develop.imageWidth() == 0 || develop.imageHeight() == 0 || develop.imageWidth() > develop.rawWidth() ||
-        develop.imageHeight() > develop.rawHeight() || develop.marginLeft() > develop.rawWidth() - develop.imageWidth() ||
-        develop.marginTop() > develop.rawHeight() - develop.imageHeight())
-        return failed("the develop object describes no visible area inside its sensor frame: was it unpacked?");
+    if (std::string problem = layoutProblem(develop); !problem.empty()) return failed(std::move(problem));
     const CfaPattern pattern(develop);
     const bool monochrome = develop.rawDataType() != common::kFourChannelRawData && pattern.monochrome();
     const unsigned threads = threadsFor(request.threads);
