@@ -1,5 +1,6 @@
-// How the road renders: on how many threads, with which PNG compression, and
-// the refusals of values that make no sense.
+// How the road renders: on how many threads, with which PNG compression,
+// demosaic and highlight methods, the reference rendering, and the refusals
+// of values that make no sense.
 
 #include "DevelopRun.h"
 #include "RoadFixtures.h"
@@ -71,9 +72,37 @@ TEST_F(RoadRendering, FastCompressionWritesASmallerFile) {
     EXPECT_GE(fs::file_size(png("stored")), 640u * 480u * 3u + 480u);
 }
 
+// The default takes the best demosaic for the sensor and reconstructs
+// highlights; --reference is bilinear with clipped highlights, exactly as
+// those two options give it, and fixes them.
+TEST_F(RoadRendering, NamesItsMethodsAndKeepsTheReferenceRendering) {
+    const DevelopRun defaults = develop("defaults", "");
+    ASSERT_EQ(defaults.exitStatus, 0) << defaults.errors;
+    const json rendering = stepNamed(defaults.document(), "rendering");
+    EXPECT_EQ(rendering["demosaic"], "gbtf-ri");
+    EXPECT_EQ(rendering["highlights"], "reconstructed");
+    EXPECT_EQ(rendering["look"], "plain");
+
+    const DevelopRun reference = develop("reference", "--reference");
+    ASSERT_EQ(reference.exitStatus, 0) << reference.errors;
+    EXPECT_EQ(stepNamed(reference.document(), "rendering")["demosaic"], "bilinear");
+    EXPECT_EQ(stepNamed(reference.document(), "rendering")["highlights"], "clipped");
+    const DevelopRun spelled = develop("spelled", "--demosaic bilinear --highlights clip --look plain");
+    ASSERT_EQ(spelled.exitStatus, 0) << spelled.errors;
+    EXPECT_EQ(readFileBytes(png("reference")), readFileBytes(png("spelled")));
+    EXPECT_NE(readFileBytes(png("reference")), readFileBytes(png("defaults")));
+
+    // A method made for another pattern stops the road at the rendering, saying why.
+    const DevelopRun xtrans = develop("xtrans", "--demosaic x-trans-directional");
+    EXPECT_EQ(xtrans.exitStatus, 7) << xtrans.errors;
+    EXPECT_NE(xtrans.errors.find("works on X-Trans patterns only"), std::string::npos) << xtrans.errors;
+    EXPECT_FALSE(fs::exists(png("xtrans")));
+}
+
 TEST_F(RoadRendering, RefusesThreadCountsAndCompressionsThatMakeNoSense) {
     for (const char* options : {"--threads 0", "--threads -2", "--threads many", "--threads 1.5", "--png-compression best",
-                                "--png-compression"}) {
+                                "--png-compression", "--demosaic ahd", "--highlights blend", "--look vivid",
+                                "--reference --demosaic gbtf-ri", "--reference --highlights reconstruct"}) {
         const DevelopRun run = develop("refused", options);
         EXPECT_EQ(run.exitStatus, 2) << options << ": " << run.errors;
         EXPECT_FALSE(fs::exists(png("refused"))) << options;
