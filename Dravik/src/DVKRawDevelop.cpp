@@ -167,6 +167,8 @@ void DVKRawDevelop::copyShootingMetadata() {
     aperture_ = other.aperture;
     shutter_ = other.shutter;
     focalLen_ = other.focal_len;
+    timestamp_.reset();
+    if (other.timestamp > 0) timestamp_ = static_cast<std::int64_t>(other.timestamp);
 
     deviceMaker_ = decoderText(data.idata.make);
     deviceModel_ = decoderText(data.idata.model);

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,19 @@ void expectSameExposure(const DVKRawDevelop& develop, const json& tags, std::str
     expectAgrees(develop.aperture(), tagNumber(tags, apertureTag), apertureTag);
     expectAgrees(develop.shutter(), tagNumber(tags, exposureTag), exposureTag);
     expectAgrees(develop.focalLen(), tagNumber(tags, "FocalLength"), "FocalLength");
+}
+
+// The camera's clock, read back the way the decoder read it (as this
+// machine's local time), gives exiftool's DateTimeOriginal to the second.
+void expectSameClock(const DVKRawDevelop& develop, const json& tags) {
+    if (!tags.contains("DateTimeOriginal")) return;
+    ASSERT_TRUE(develop.timestamp().has_value());
+    const auto seconds = static_cast<std::time_t>(*develop.timestamp());
+    std::tm clock{};
+    ASSERT_NE(localtime_r(&seconds, &clock), nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &clock);
+    EXPECT_EQ(text, tags.at("DateTimeOriginal").get<std::string>());
 }
 
 // Degrees as exiftool gives them, hemisphere letters apart; no position at all
@@ -171,6 +185,8 @@ TEST_F(CanonEos30dRaw, CameraAndExposureAgreeWithExifTool) {
     EXPECT_EQ(*develop.deviceMaker() + " " + *develop.deviceModel(), tags.at("Model").get<std::string>());
 
     expectSameExposure(develop, tags, "FNumber", "ExposureTime");
+    ASSERT_TRUE(tags.contains("DateTimeOriginal"));
+    expectSameClock(develop, tags);
     expectAgrees(develop.focal(), tagNumber(tags, "FocalLength"), "lens-record focal length");
     // The decoder spaces the lens name differently ("EF-S 18-55mm" for "EF-S18-55mm").
     ASSERT_TRUE(develop.lensModel().has_value());
@@ -300,6 +316,7 @@ TEST_P(SampleFiles, UnpackedValuesAgreeWithExifTool) {
 
     expectSameCamera(develop, *tags);
     expectSameExposure(develop, *tags, sample.aperture.name, sample.exposure.name);
+    expectSameClock(develop, *tags);
     expectSamePosition(develop, *tags);
     if (sample.lensRecordFocal) expectAgrees(develop.focal(), tagNumber(*tags, "FocalLength"), "lens-record focal");
 

@@ -133,6 +133,11 @@ public:
     float aperture() const { return aperture_; }
     float shutter() const { return shutter_; }
     float focalLen() const { return focalLen_; }
+    // When the shot was taken, as the decoder reads the camera's clock: seconds
+    // since 1970 of the clock's local time taken as this machine's local time
+    // (so that std::localtime gives the camera's date and time back). Absent
+    // when the file gives none.
+    std::optional<std::int64_t> timestamp() const { return timestamp_; }
     const std::optional<std::string>& deviceMaker() const { return deviceMaker_; }
     const std::optional<std::string>& deviceModel() const { return deviceModel_; }
     double gpsLatitude() const { return gpsLatitude_; }
@@ -237,6 +242,7 @@ private:
     float aperture_ = 0;
     float shutter_ = 0;
     float focalLen_ = 0;
+    std::optional<std::int64_t> timestamp_;
     std::optional<std::string> deviceMaker_;
     std::optional<std::string> deviceModel_;
     double gpsLatitude_ = 0;
