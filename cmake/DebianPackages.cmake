@@ -1,21 +1,28 @@
 # Debian packages of the product, made by CPack from the install components
 # (scripts/package.sh):
-#   libdravik1, liblenticor1         the shared libraries
-#   libdravik-dev, liblenticor-dev   headers, .so link, CMake package, .pc
-#   dravik-tools                     dravik, lenticor, develop and the lens archive
+#   libdravik1, liblenticor1, libdravikrender1            the shared libraries
+#   libdravik-dev, liblenticor-dev, libdravikrender-dev   headers, .so link,
+#                                                         CMake package, .pc
+#   dravik-tools          dravik, lenticor, develop and the lens archive
+# The rendering's library is libDravikRender.so.1, so its packages are named
+# after that, as Debian names library packages after their SONAME.
 # Each carries /usr/share/doc/<package>/copyright and changelog.gz. Versions are
 # native (no Debian revision): the packages are made from this tree itself.
 
 set(DRAVIK_PACKAGE_MAINTAINER "Dravik maintainers <maintainers@dravik.invalid>" CACHE STRING
   "Maintainer field of the Debian packages: Name <address>")
 
-set(dravik_packages libdravik1 libdravik-dev liblenticor1 liblenticor-dev dravik-tools)
+set(dravik_packages libdravik1 libdravik-dev liblenticor1 liblenticor-dev libdravikrender1 libdravikrender-dev
+  dravik-tools)
 set(dravik_package_of_Dravik_Runtime libdravik1)
 set(dravik_package_of_Dravik_Development libdravik-dev)
 set(dravik_package_of_Lenticor_Runtime liblenticor1)
 set(dravik_package_of_Lenticor_Development liblenticor-dev)
+set(dravik_package_of_Render_Runtime libdravikrender1)
+set(dravik_package_of_Render_Development libdravikrender-dev)
 set(dravik_package_of_Programs dravik-tools)
-set(dravik_package_components Dravik_Runtime Dravik_Development Lenticor_Runtime Lenticor_Development Programs)
+set(dravik_package_components Dravik_Runtime Dravik_Development Lenticor_Runtime Lenticor_Development
+  Render_Runtime Render_Development Programs)
 
 # --- /usr/share/doc/<package>: copyright and the Debian changelog -------------
 set(dravik_debian_sources ${CMAKE_CURRENT_LIST_DIR}/debian)
@@ -96,9 +103,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# The programs link the libraries of the same build, which dpkg-shlibdeps
-# finds here (it cannot know their packages yet): the dependencies on
-# libdravik1 and liblenticor1 come from the components below.
+# The programs and the rendering's library link the libraries of the same
+# build, which dpkg-shlibdeps finds here (it cannot know their packages yet):
+# the dependencies on libdravik1, liblenticor1 and libdravikrender1 come from
+# the components below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${DRAVIK_BUILD_LIBDIR})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
@@ -108,12 +116,15 @@ foreach(component IN LISTS dravik_package_components)
 endforeach()
 set(CPACK_DEBIAN_DRAVIK_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LENTICOR_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RENDER_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DRAVIK_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LENTICOR_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_RENDER_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION graphics)
 # The libraries have the loader's cache updated when they come and go.
 set(CPACK_DEBIAN_DRAVIK_RUNTIME_PACKAGE_CONTROL_EXTRA ${dravik_debian_sources}/triggers)
 set(CPACK_DEBIAN_LENTICOR_RUNTIME_PACKAGE_CONTROL_EXTRA ${dravik_debian_sources}/triggers)
+set(CPACK_DEBIAN_RENDER_RUNTIME_PACKAGE_CONTROL_EXTRA ${dravik_debian_sources}/triggers)
 
 include(CPack)
 
@@ -145,7 +156,22 @@ Lenticor keeps lens records with their correction models in an archive file
 and finds lenses in it. This package holds the C++20 headers, the link to the
 shared library, the CMake package (find_package(Lenticor CONFIG), target
 Lenticor::Lenticor) and the pkg-config file lenticor.pc.")
-cpack_add_component(Programs DISPLAY_NAME "dravik-tools" DEPENDS Dravik_Runtime Lenticor_Runtime
+cpack_add_component(Render_Runtime DISPLAY_NAME "libdravikrender1" DEPENDS Dravik_Runtime Lenticor_Runtime
+  DESCRIPTION "raw photo rendering library
+Dravik's rendering turns what a Dravik develop object hands out, the sensor
+data and its description, into a finished picture: white balance, demosaic,
+highlight reconstruction, lens corrections from a Lenticor lens record,
+colour and tone, written as a picture file.")
+# Its public headers include Dravik's and Lenticor's: building against it
+# needs theirs too.
+cpack_add_component(Render_Development DISPLAY_NAME "libdravikrender-dev"
+  DEPENDS Render_Runtime Dravik_Development Lenticor_Development
+  DESCRIPTION "raw photo rendering library - development files
+Dravik's rendering turns a develop object's sensor data into a finished
+picture. This package holds the C++20 headers, the link to the shared
+library, the CMake package (find_package(Render CONFIG), target
+Render::Render) and the pkg-config file dravik-render.pc.")
+cpack_add_component(Programs DISPLAY_NAME "dravik-tools" DEPENDS Dravik_Runtime Lenticor_Runtime Render_Runtime
   DESCRIPTION "raw development and lens catalogue programs
 develop walks a raw file through raw development end to end: unpacking, white
 balance, the embedded preview, the lens found in a lens archive and a

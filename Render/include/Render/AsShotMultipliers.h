@@ -2,6 +2,8 @@
 // The multipliers that balance a picture as shot, from what the develop object
 // hands out as its white balance.
 
+#include <Render/Export.h>
+
 #include <Dravik/SimdTypes.h>
 
 namespace render {
@@ -24,6 +26,6 @@ namespace render {
 //
 // Lanes that hold no white balance (see holdsAsShotBalance) come back as they
 // are, for the caller to refuse.
-simd_float4 asShotMultipliers(simd_float4 whiteBalance);
+RENDER_EXPORT simd_float4 asShotMultipliers(simd_float4 whiteBalance);
 
 }  // namespace render

@@ -1,6 +1,8 @@
 #pragma once
 // A white balance from the picture itself, for files that hold none.
 
+#include <Render/Export.h>
+
 #include <Dravik/DVKRawDevelop.h>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ inline constexpr std::string_view kAutomaticBalanceSource = "automatic — the f
 // red, green and blue positive finite numbers. The decoder marks a file without
 // one with a negative first lane; such values are kept as the file gives them,
 // but nothing may convert or apply them.
-bool holdsAsShotBalance(simd_float4 multipliers);
+RENDER_EXPORT bool holdsAsShotBalance(simd_float4 multipliers);
 
 // Grey-world multipliers of the unpacked picture: each colour's lane is the
 // inverse of its mean sample (black subtracted, camera space), over the 8 x 8
@@ -25,6 +27,6 @@ bool holdsAsShotBalance(simd_float4 multipliers);
 // gets 1 in every lane. With no usable block at all (a picture blown out
 // everywhere) every lane is 1. Reads the picture on `threads` threads (0: one
 // per core).
-simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16_t* sensor, unsigned threads = 0);
+RENDER_EXPORT simd_float4 greyWorldMultipliers(const DVKRawDevelop& develop, const std::uint16_t* sensor, unsigned threads = 0);
 
 }  // namespace render

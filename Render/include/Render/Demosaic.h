@@ -3,6 +3,7 @@
 // white-balanced, every pixel in three colours, for measuring and comparing
 // demosaic methods.
 
+#include <Render/Export.h>
 #include <Render/LinearImage.h>
 
 #include <Dravik/DVKRawDevelop.h>
@@ -15,7 +16,7 @@ namespace render {
 
 // Every demosaic method by name ("auto" chooses the best for the sensor's
 // pattern). A method made for one kind of pattern refuses the others.
-std::vector<std::string> demosaicMethodNames();
+RENDER_EXPORT std::vector<std::string> demosaicMethodNames();
 
 struct DemosaicRequest {
     const DVKRawDevelop* develop = nullptr;  // set up and unpacked
@@ -35,6 +36,6 @@ struct DemosaicOutcome {
     LinearImage picture;
 };
 
-DemosaicOutcome demosaicPicture(const DemosaicRequest& request);
+RENDER_EXPORT DemosaicOutcome demosaicPicture(const DemosaicRequest& request);
 
 }  // namespace render

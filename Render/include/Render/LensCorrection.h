@@ -5,6 +5,7 @@
 // there, a bilinear sample of the picture as shot) serve both whole pictures
 // and the rendering, which corrects its picture band by band.
 
+#include <Render/Export.h>
 #include <Render/LensModel.h>
 #include <Render/LinearImage.h>
 
@@ -18,7 +19,7 @@ namespace render {
 // Where the lens drew each channel of a corrected pixel, in pixel coordinates
 // of the picture as shot: green follows the distortion; red and blue are
 // rescaled by their TCA factors around the position green was drawn at.
-class LensGeometry {
+class RENDER_EXPORT LensGeometry {
 public:
     LensGeometry(const LensFrame& frame, const std::optional<DistortionTerms>& distortion,
                  const std::optional<TcaTerms>& tca);
@@ -70,7 +71,7 @@ private:
 // The brightness the lens left at each pixel, relative to the centre; the
 // correction divides by it. A factor at or below 0 lies outside the model's
 // valid range: such pixels are left alone.
-class VignettingField {
+class RENDER_EXPORT VignettingField {
 public:
     VignettingField(const LensFrame& frame, const VignettingTerms& model) : frame_(frame), model_(model) {}
     // The calibration taken to be made on the picture's own format.
@@ -143,7 +144,7 @@ inline bool holds(const PictureWindow& window, const SampleFootprint& at) {
 }
 
 // Divides every pixel by the vignetting factor at its position in `frame`.
-void correctVignetting(LinearImage& picture, const VignettingTerms& model, const LensFrame& frame);
+RENDER_EXPORT void correctVignetting(LinearImage& picture, const VignettingTerms& model, const LensFrame& frame);
 inline void correctVignetting(LinearImage& picture, const VignettingTerms& model) {
     correctVignetting(picture, model, LensFrame::forPicture(picture.width, picture.height));
 }
@@ -151,8 +152,8 @@ inline void correctVignetting(LinearImage& picture, const VignettingTerms& model
 // The corrected picture, of the same size: each output pixel takes each
 // channel from where LensGeometry says it was drawn, sampled bilinearly.
 // Positions outside the picture give black.
-LinearImage correctGeometry(const LinearImage& picture, const std::optional<DistortionTerms>& distortion,
-                            const std::optional<TcaTerms>& tca, const LensFrame& frame);
+RENDER_EXPORT LinearImage correctGeometry(const LinearImage& picture,
+                                          const std::optional<DistortionTerms>& distortion, const std::optional<TcaTerms>& tca, const LensFrame& frame);
 inline LinearImage correctGeometry(const LinearImage& picture, const std::optional<DistortionTerms>& distortion,
                                    const std::optional<TcaTerms>& tca) {
     return correctGeometry(picture, distortion, tca, LensFrame::forPicture(picture.width, picture.height));

@@ -7,6 +7,7 @@
 // record of that kind other than none; a model we do not know gives no
 // correction.
 
+#include <Render/Export.h>
 #include <Render/LensModel.h>
 #include <Lenticor/LTLens.h>
 
@@ -22,8 +23,8 @@ namespace render {
 // none), of each term times its focal length, divided by the shot's focal
 // length (TCA's vr and vb, or kr and kb, are taken as they are). Outside the
 // calibrated range, the nearest calibration.
-std::optional<DistortionTerms> interpolateDistortion(const LTLens& lens, float focal);
-std::optional<TcaTerms> interpolateTca(const LTLens& lens, float focal);
+RENDER_EXPORT std::optional<DistortionTerms> interpolateDistortion(const LTLens& lens, float focal);
+RENDER_EXPORT std::optional<TcaTerms> interpolateTca(const LTLens& lens, float focal);
 
 // Every calibration of the model weighted by the inverse of its distance to
 // the shot to the power 3.5, distances measured in a space of the focal
@@ -32,12 +33,12 @@ std::optional<TcaTerms> interpolateTca(const LTLens& lens, float focal);
 // as it is; when none lies within 1 there is no correction. An unknown
 // distance (0) is taken as the farthest calibrated one; an unknown aperture (0)
 // gives no correction: vignetting depends too much on it to guess.
-std::optional<VignettingTerms> interpolateVignetting(const LTLens& lens, float focal, float aperture,
-                                                     float distance);
+RENDER_EXPORT std::optional<VignettingTerms> interpolateVignetting(const LTLens& lens, float focal, float aperture,
+                                                                   float distance);
 
 // A lens's vignetting calibrations made ready once for interpolating at many
 // shooting conditions, as interpolateVignetting does.
-class VignettingCalibrations {
+class RENDER_EXPORT VignettingCalibrations {
 public:
     explicit VignettingCalibrations(const LTLens& lens);
     std::optional<VignettingTerms> at(float focal, float aperture, float distance) const;

@@ -3,6 +3,8 @@
 // LensFrame. Each formula maps the undistorted (corrected) radius ru to the
 // radius rd at which the lens actually drew that point.
 
+#include <Render/Export.h>
+
 #include <Lenticor/LTCatalogueContext.h>
 
 #include <array>
@@ -40,7 +42,7 @@ struct VignettingTerms {
 // every coefficient must be a finite number no larger in magnitude than
 // LTLargestPlausibleTerm, the bound the lens catalogue's verification holds
 // calibrations to. Lensfun's own coefficients stay below 30.
-std::optional<std::string> unusableTerms(std::span<const float> terms);
+RENDER_EXPORT std::optional<std::string> unusableTerms(std::span<const float> terms);
 
 // rd / ru of the distortion model (1 for none).
 //   poly3  rd = ru * (1 - k1 + k1 ru^2)
@@ -87,7 +89,7 @@ inline float tcaFactor(const TcaTerms& model, TcaChannel channel, float ru) {
 // The brightness the lens left at radius r, relative to the centre:
 //   pa     Cd = Cs * (1 + k1 r^2 + k2 r^4 + k3 r^6)
 // The correction divides by it.
-float vignettingFactor(const VignettingTerms& model, float r);
+RENDER_EXPORT float vignettingFactor(const VignettingTerms& model, float r);
 
 // Where the calibration's radii lie on a picture of width x height pixels, as
 // lensfun places them. Positions are pixel centres, so the picture spans
@@ -97,7 +99,7 @@ float vignettingFactor(const VignettingTerms& model, float r);
 // side of the sensor the calibration was made on, vignetting radius 1 half its
 // diagonal; that sensor is related to the picture by the crop factors (a ratio
 // of diagonals) and the calibration's aspect ratio.
-struct LensFrame {
+struct RENDER_EXPORT LensFrame {
     double centreX = 0;
     double centreY = 0;
     double distortionUnit = 1;  // pixels

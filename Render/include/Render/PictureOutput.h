@@ -3,6 +3,8 @@
 // samples, the colour space its pixels are in (whose ICC profile the file
 // carries), and how hard it is compressed.
 
+#include <Render/Export.h>
+
 #include <string_view>
 
 namespace render {
@@ -32,8 +34,8 @@ struct PictureOutput {
 
 // The names the programs use: "png", "tiff", "jpeg"; "srgb", "display-p3",
 // "adobe-rgb", "prophoto"; and the extension a file of the format takes.
-std::string_view formatName(PictureFormat format);
-std::string_view colourSpaceName(OutputColourSpace space);
-std::string_view formatExtension(PictureFormat format);  // "png", "tif", "jpg"
+RENDER_EXPORT std::string_view formatName(PictureFormat format);
+RENDER_EXPORT std::string_view colourSpaceName(OutputColourSpace space);
+RENDER_EXPORT std::string_view formatExtension(PictureFormat format);  // "png", "tif", "jpg"
 
 }  // namespace render

@@ -3,6 +3,8 @@
 // buffer and its description only, a viewable sRGB picture. It checks that the
 // buffer and the description are complete and right; it is not a raw converter.
 
+#include <Render/Export.h>
+
 #include <Dravik/DVKRawDevelop.h>
 #include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLens.h>
@@ -81,6 +83,6 @@ struct RenderOutcome {
 
 // Renders the request and writes it as an 8-bit sRGB PNG at pngPath, atomically
 // (a temporary file beside it, renamed over it when complete).
-RenderOutcome renderToPng(const RenderRequest& request, const std::string& pngPath);
+RENDER_EXPORT RenderOutcome renderToPng(const RenderRequest& request, const std::string& pngPath);
 
 }  // namespace render
