@@ -27,10 +27,12 @@ set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
 set(GRAPHVIZ_CUSTOM_TARGETS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS
-  # Compile flags and the object files the shared libraries are made of.
-  "^project_options$" "Objects$"
+  # Compile flags and the object files the shared libraries are made of
+  # (RenderObjects stays: Render links it, and gets its outside libraries
+  # through it).
+  "^project_options$" "^(Dravik|Lenticor)Objects$"
   # Static copies of the shared libraries for white-box tests.
-  "^(Dravik|Lenticor)Internal$"
+  "^(Dravik|Lenticor|Render)Internal$"
   # Should tests, fuzz targets or benchmarks be configured after all.
   "_tests?$" "^test_helpers$" "fuzz" "_bench$"
   # The widget's build-time icon drawer.
