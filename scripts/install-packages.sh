@@ -11,6 +11,7 @@ packages=(
   libimage-exiftool-perl rawtran-doc libraw-bin hyperfine
   liblensfun-dev liblensfun-data-v1 libglib2.0-dev
   libpng-dev libcairo2-dev libheif-dev libpango1.0-dev fonts-dejavu-core
+  liblcms2-dev libtiff-dev libexif-dev libdeflate-dev
   graphviz
   dpkg-dev ca-certificates file lintian
 )

@@ -26,15 +26,31 @@ struct CompressedPiece {
     std::size_t filteredLength = 0;
 };
 
+// Row y as the PNG holds it: 8-bit samples as they are, 16-bit ones
+// big-endian (into `scratch`).
+const std::uint8_t* pngRow(const EncodedPicture& picture, std::uint32_t y, std::vector<std::uint8_t>& scratch) {
+    const std::size_t samples = static_cast<std::size_t>(picture.width) * 3;
+    if (picture.bits == 8) return picture.samples8.data() + y * samples;
+    scratch.resize(samples * 2);
+    const std::uint16_t* __restrict row = picture.samples16.data() + y * samples;
+    std::uint8_t* __restrict out = scratch.data();
+    for (std::size_t i = 0; i < samples; ++i) {
+        out[2 * i] = static_cast<std::uint8_t>(row[i] >> 8);
+        out[2 * i + 1] = static_cast<std::uint8_t>(row[i]);
+    }
+    return scratch.data();
+}
+
 // Rows [first, last) filtered (with Sub, each byte less the one a pixel to
 // its left, when compressing; with None when storing) and deflated without a
 // zlib header.
-CompressedPiece compressRows(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t first,
-                             std::uint32_t last, PngCompression compression, bool endsStream) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> filtered((last - first) * (rowBytes + 1));
+CompressedPiece compressRows(const EncodedPicture& picture, std::uint32_t first, std::uint32_t last,
+                             PngCompression compression, bool endsStream) {
+    const std::size_t pixelBytes = picture.bits / 8 * 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * pixelBytes;
+    std::vector<std::uint8_t> filtered((last - first) * (rowBytes + 1)), scratch;
     for (std::uint32_t y = first; y < last; ++y) {
-        const std::uint8_t* __restrict row = rgb.data() + y * rowBytes;
+        const std::uint8_t* __restrict row = pngRow(picture, y, scratch);
         std::uint8_t* __restrict out = filtered.data() + (y - first) * (rowBytes + 1);
         if (compression == PngCompression::none) {
             out[0] = 0;  // PNG filter type None
@@ -42,8 +58,9 @@ CompressedPiece compressRows(const std::vector<std::uint8_t>& rgb, std::uint32_t
             continue;
         }
         out[0] = 1;  // PNG filter type Sub
-        std::copy_n(row, std::min<std::size_t>(3, rowBytes), out + 1);
-        for (std::size_t i = 3; i < rowBytes; ++i) out[1 + i] = static_cast<std::uint8_t>(row[i] - row[i - 3]);
+        std::copy_n(row, std::min(pixelBytes, rowBytes), out + 1);
+        for (std::size_t i = pixelBytes; i < rowBytes; ++i)
+            out[1 + i] = static_cast<std::uint8_t>(row[i] - row[i - pixelBytes]);
     }
 
     CompressedPiece piece;
@@ -103,12 +120,12 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // that only a batch is held besides the picture.
 class PieceSource {
 public:
-    PieceSource(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-                PngCompression compression, unsigned threads, const std::function<void(double)>& progress)
-        : rgb_(rgb), width_(width), height_(height), compression_(compression), threads_(threads), progress_(progress) {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
-        rowsPerPiece_ = static_cast<std::uint32_t>(std::clamp<std::size_t>(kPieceBytes / rowBytes, 1, height));
-        count_ = (height + rowsPerPiece_ - 1) / rowsPerPiece_;
+    PieceSource(const EncodedPicture& picture, PngCompression compression, unsigned threads,
+                const std::function<void(double)>& progress)
+        : picture_(picture), compression_(compression), threads_(threads), progress_(progress) {
+        const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3 * (picture.bits / 8) + 1;
+        rowsPerPiece_ = static_cast<std::uint32_t>(std::clamp<std::size_t>(kPieceBytes / rowBytes, 1, picture.height));
+        count_ = (picture.height + rowsPerPiece_ - 1) / rowsPerPiece_;
     }
 
     bool done() const { return next_ >= count_; }
@@ -117,8 +134,9 @@ public:
     const std::string& failure() const { return failure_; }
 
     // Compresses the next few pieces into batch(); false, with failure() set,
-    // when that cannot be done (out of memory, zlib refusing).
-    bool compressNextBatch() noexcept {
+    // when that cannot be done (out of memory, zlib refusing). Kept out of
+    // line: its strings must not live in the frame libpng may jump back to.
+    [[gnu::noinline]] bool compressNextBatch() noexcept {
         try {
             const std::size_t first = next_, size = std::min<std::size_t>(count_ - next_, std::size_t{threads_} * 2);
             batch_.assign(size, CompressedPiece{});
@@ -127,8 +145,8 @@ public:
                 [&](std::size_t i, unsigned) {
                     const std::size_t piece = first + i;
                     const auto top = static_cast<std::uint32_t>(piece * rowsPerPiece_);
-                    const std::uint32_t bottom = std::min(height_, top + rowsPerPiece_);
-                    batch_[i] = compressRows(rgb_, width_, top, bottom, compression_, piece + 1 == count_);
+                    const std::uint32_t bottom = std::min(picture_.height, top + rowsPerPiece_);
+                    batch_[i] = compressRows(picture_, top, bottom, compression_, piece + 1 == count_);
                 },
                 [&](std::size_t done) {
                     if (progress_) progress_(static_cast<double>(first + done) / static_cast<double>(count_));
@@ -146,9 +164,7 @@ public:
     }
 
 private:
-    const std::vector<std::uint8_t>& rgb_;
-    std::uint32_t width_;
-    std::uint32_t height_;
+    const EncodedPicture& picture_;
     PngCompression compression_;
     unsigned threads_;
     const std::function<void(double)>& progress_;
@@ -164,7 +180,15 @@ private:
 // header, the pieces as IDAT chunks batch by batch, its checksum) and the end
 // chunk. Nothing here but libpng's own calls may fail by jumping: the pieces
 // are compressed in a call that returns normally.
-bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, PieceSource& pieces) {
+// The profile and the EXIF block go before the pixels, where readers look
+// for them.
+struct PngExtras {
+    bool srgbChunk = false;
+    std::span<const std::uint8_t> iccProfile;
+    std::span<const std::uint8_t> exif;
+};
+
+bool writeChunks(PngSink& sink, const EncodedPicture& picture, const PngExtras& extras, PieceSource& pieces) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, failEncoding, ignoreWarning);
     if (png == nullptr) {
         std::snprintf(sink.message, sizeof sink.message, "cannot encode the PNG: out of memory");
@@ -176,9 +200,18 @@ bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, Piece
         return false;
     }
     png_set_write_fn(png, &sink, writeToFile, flushNothing);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_IHDR(png, info, picture.width, picture.height, static_cast<int>(picture.bits), PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (!extras.iccProfile.empty())
+        // libpng deflates the profile itself; the name is free text.
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, extras.iccProfile.data(),
+                     static_cast<png_uint_32>(extras.iccProfile.size()));
+    else if (extras.srgbChunk)
+        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (!extras.exif.empty())
+        // libpng copies the block; it only reads through the pointer.
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(extras.exif.size()),
+                       const_cast<png_bytep>(extras.exif.data()));
     png_write_info(png, info);
     static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
     // A zlib header: deflate with a 32 KiB window, fastest-compression flag
@@ -204,20 +237,22 @@ bool writeChunks(PngSink& sink, std::uint32_t width, std::uint32_t height, Piece
 
 }  // namespace
 
-std::optional<std::string> writePngAtomically(const std::string& path, std::uint32_t width, std::uint32_t height,
-                                              const std::vector<std::uint8_t>& rgb, PngCompression compression,
-                                              unsigned threads, const std::function<void(double)>& progress) {
+std::optional<std::string> writePngAtomically(const std::string& path, const EncodedPicture& picture,
+                                              const PictureOutput& output, std::span<const std::uint8_t> iccProfile,
+                                              std::span<const std::uint8_t> exif, unsigned threads,
+                                              const std::function<void(double)>& progress) {
     if (path.empty()) return "no output path given";
     if (path.find('\0') != std::string::npos) return "the output path holds a NUL character";
-    if (width == 0 || height == 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3)
-        return "cannot encode the PNG: no picture";
+    if (!picture.consistent()) return "cannot encode the PNG: no picture";
+    if (exif.size() > 0x7FFFFFFF || iccProfile.size() > 0x7FFFFFFF) return "cannot encode the PNG: metadata too large";
 
     common::AtomicFile file(path);
     if (!file.valid()) return file.error();
     PngSink sink;
     sink.file = &file;
-    PieceSource pieces(rgb, width, height, compression, std::max(1u, threads), progress);
-    if (!writeChunks(sink, width, height, pieces)) return std::string(sink.message);
+    PieceSource pieces(picture, output.pngCompression, std::max(1u, threads), progress);
+    const PngExtras extras{output.colourSpace == OutputColourSpace::srgb, iccProfile, exif};
+    if (!writeChunks(sink, picture, extras, pieces)) return std::string(sink.message);
     if (!file.commit()) return file.error();
     return std::nullopt;
 }

@@ -13,7 +13,7 @@
 #include "LayoutProblem.h"
 #include "Orientation.h"
 #include "ParallelWork.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 #include "RenderingMethods.h"
 #include "SensorLevels.h"
 
@@ -282,8 +282,12 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     }
 
     report(progress, 0.65, "writing");
-    if (auto writeError = writePngAtomically(pngPath, summary.width, summary.height, picture, request.compression, threads,
-                                             [&](double fraction) { report(progress, 0.65 + 0.35 * fraction, "writing"); }))
+    PictureOutput png;
+    png.format = PictureFormat::png;
+    png.pngCompression = request.compression;
+    const EncodedPicture encoded{summary.width, summary.height, 8, std::move(picture), {}};
+    if (auto writeError = writePictureAtomically(pngPath, encoded, png, {}, {}, threads,
+                                                 [&](double fraction) { report(progress, 0.65 + 0.35 * fraction, "writing"); }))
         return failed(std::move(*writeError));
     report(progress, 1.0, "done");
     outcome.ok = true;
