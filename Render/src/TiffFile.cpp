@@ -42,6 +42,7 @@ constexpr std::size_t kStripBytes = std::size_t{1} << 20;
 // the AtomicFile's to close.
 struct TiffSink {
     int descriptor = -1;
+    const char* path = "";
     char message[300] = "";
 };
 
@@ -56,7 +57,14 @@ tmsize_t writeToFile(thandle_t handle, void* data, tmsize_t size) {
     while (written < size) {
         const ssize_t n = ::write(descriptor, bytes + written, static_cast<std::size_t>(size - written));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n <= 0) {
+            // The system's reason, before libtiff's own words for it.
+            auto* sink = static_cast<TiffSink*>(handle);
+            if (sink->message[0] == '\0')
+                std::snprintf(sink->message, sizeof sink->message, "cannot write %s: %s", sink->path,
+                              n < 0 ? std::strerror(errno) : "nothing written");
+            return -1;
+        }
         written += n;
     }
     return written;
@@ -285,6 +293,7 @@ std::optional<std::string> writeTiffAtomically(const std::string& path, const En
     if (!file.valid()) return file.error();
     TiffSink sink;
     sink.descriptor = file.descriptor();
+    sink.path = path.c_str();
     const std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
     if (!options) return "cannot encode the TIFF: out of memory";
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &sink);

@@ -292,6 +292,7 @@ TEST(PictureFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 
         ASSERT_TRUE(error) << render::formatName(format);
         EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
+        EXPECT_NE(error->find(path.string()), std::string::npos) << "the reason names the file: " << *error;
         std::ifstream in(path);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old) << render::formatName(format);
         EXPECT_EQ(directory.fileNames(), std::vector<std::string>{name}) << render::formatName(format);
