@@ -9,13 +9,17 @@
 
 #include "CameraPixels.h"
 #include "CfaPattern.h"
-#include "ColourSpace.h"
+#include "ExifBlock.h"
 #include "LayoutProblem.h"
+#include "LookChoice.h"
 #include "Orientation.h"
+#include "OutputColourSpaces.h"
+#include "OutputEncoding.h"
 #include "ParallelWork.h"
 #include "PictureFile.h"
 #include "RenderingMethods.h"
 #include "SensorLevels.h"
+#include "ShotMetadataOfDevelop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +77,16 @@ std::optional<std::string> interpolateCorrections(const LensSettings& settings, 
     return std::nullopt;
 }
 
+// Why the output cannot be written as asked, before anything is rendered.
+std::optional<std::string> outputProblem(const PictureOutput& output) {
+    if (output.bits != 8 && output.bits != 16)
+        return "a picture is written with 8 or 16 bits a sample, not " + std::to_string(output.bits);
+    if (output.format == PictureFormat::jpeg && output.bits != 8) return "a JPEG holds 8 bits a sample only";
+    if (output.format == PictureFormat::jpeg && (output.quality < 1 || output.quality > 100))
+        return "a JPEG's quality is 1 to 100, not " + std::to_string(output.quality);
+    return std::nullopt;
+}
+
 // Rows of the picture rendered together. Without a lens geometry a band's
 // rows are all it reads, and a band small enough to stay in the processor's
 // cache (about 1 MiB of floats, at least 16 rows so that the two rows read
@@ -97,16 +111,61 @@ struct BandScratch {
     std::vector<float> row;  // one corrected row, 3 floats per pixel
     std::vector<double> sourceX;
     std::vector<double> sourceY;
+    std::vector<std::uint8_t> encoded8;  // one encoded row, before it is turned into place
+    std::vector<std::uint16_t> encoded16;
+};
+
+// What becomes of each finished row: the look, the output's colour space and
+// depth, and its place in the turned picture.
+class PictureFinish {
+public:
+    PictureFinish(const std::optional<LookParameters>& look, const OutputEncoding& encoding,
+                  const Orientation& orientation, std::uint32_t width, EncodedPicture& picture)
+        : encoding_(encoding), orientation_(orientation), width_(width), picture_(picture) {
+        if (look) look_.emplace(*look);
+    }
+
+    // Row y of the picture as shot, 3 floats per pixel, linear sRGB; the
+    // look is applied in place.
+    void storeRow(std::uint32_t y, float* linear, BandScratch& scratch) const {
+        if (look_) look_->apply(linear, width_);
+        const std::size_t first = orientation_.outputIndex(0, y) * 3;
+        const std::ptrdiff_t step = orientation_.columnStep() * 3;
+        if (picture_.bits == 16)
+            finish(linear, picture_.samples16.data() + first, step, scratch.encoded16);
+        else
+            finish(linear, picture_.samples8.data() + first, step, scratch.encoded8);
+    }
+
+private:
+    template <typename Sample>
+    void finish(const float* linear, Sample* first, std::ptrdiff_t step, std::vector<Sample>& encoded) const {
+        if (step == 3) {
+            encoding_.encodeRow(linear, width_, first);
+            return;
+        }
+        encoded.resize(static_cast<std::size_t>(width_) * 3);
+        encoding_.encodeRow(linear, width_, encoded.data());
+        const Sample* from = encoded.data();
+        for (std::uint32_t x = 0; x < width_; ++x, from += 3) {
+            Sample* out = first + static_cast<std::ptrdiff_t>(x) * step;
+            out[0] = from[0], out[1] = from[1], out[2] = from[2];
+        }
+    }
+
+    std::optional<LookTransform> look_;
+    const OutputEncoding& encoding_;
+    const Orientation& orientation_;
+    std::uint32_t width_;
+    EncodedPicture& picture_;
 };
 
 class BandRenderer {
 public:
-    BandRenderer(const CameraPixels& camera, const std::optional<LensGeometry>& geometry, const Orientation& orientation,
-                 std::vector<std::uint8_t>& picture)
+    BandRenderer(const CameraPixels& camera, const std::optional<LensGeometry>& geometry, const PictureFinish& finish)
         : camera_(camera),
           geometry_(geometry),
-          orientation_(orientation),
-          picture_(picture),
+          finish_(finish),
           bandRows_(bandRows(camera.width(), geometry.has_value(), camera.margin())) {}
 
     std::size_t bands() const { return (camera_.height() + bandRows_ - 1) / bandRows_; }
@@ -118,7 +177,7 @@ public:
             const Area area{0, top, camera_.width(), bottom - top};
             camera_.render(area, scratch.pixels, scratch.camera);
             for (std::uint32_t y = top; y < bottom; ++y)
-                storeRow(y, scratch.pixels.data() + static_cast<std::size_t>(y - top) * camera_.width() * 3);
+                finish_.storeRow(y, scratch.pixels.data() + static_cast<std::size_t>(y - top) * camera_.width() * 3, scratch);
             return;
         }
         // The band's edges give the rows and columns the lens drew it from
@@ -152,7 +211,7 @@ private:
                         row[x * 3 + c] = at ? sampleChannel(window, *at, c) : 0.0f;
                     }
                 }
-                storeRow(y, row);
+                finish_.storeRow(y, row, scratch);
             }
             return true;
         }
@@ -170,7 +229,7 @@ private:
                 if (!holds(window, *at)) return false;
                 samplePixel(window, *at, out);
             }
-            storeRow(y, row);
+            finish_.storeRow(y, row, scratch);
         }
         return true;
     }
@@ -204,31 +263,20 @@ private:
         return Area{left, first, right - left + 1, last - first + 1};
     }
 
-    // Row y of the corrected picture, 3 floats per pixel, into the turned
-    // picture as 8-bit sRGB.
-    void storeRow(std::uint32_t y, const float* linear) const {
-        std::uint8_t* first = picture_.data() + orientation_.outputIndex(0, y) * 3;
-        const std::ptrdiff_t step = orientation_.columnStep() * 3;
-        for (std::uint32_t x = 0; x < camera_.width(); ++x, linear += 3) {
-            std::uint8_t* out = first + static_cast<std::ptrdiff_t>(x) * step;
-            for (int c = 0; c < 3; ++c) out[c] = srgbByte(srgb_, linear[c]);
-        }
-    }
-
     const CameraPixels& camera_;
-    const std::uint8_t* srgb_ = srgbTable();
     const std::optional<LensGeometry>& geometry_;
-    const Orientation& orientation_;
-    std::vector<std::uint8_t>& picture_;
+    const PictureFinish& finish_;
     std::uint32_t bandRows_;
 };
 
-RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
+RenderOutcome render(const RenderRequest& request, const std::string& path) {
     if (request.develop == nullptr) return failed("no develop object given");
     if (request.sensor == nullptr) return failed("no sensor buffer given: unpack the develop object first");
     const DVKRawDevelop& develop = *request.develop;
     if (std::string problem = layoutProblem(develop); !problem.empty()) return failed(std::move(problem));
-    if (pngPath.empty()) return failed("no output path given");
+    if (path.empty()) return failed("no output path given");
+    const PictureOutput& output = request.output;
+    if (auto problem = outputProblem(output)) return failed(std::move(*problem));
 
     RenderOutcome outcome;
     RenderSummary& summary = outcome.summary;
@@ -256,6 +304,10 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     if (corrections.vignetting) vignetting.emplace(frame, *corrections.vignetting);
     std::optional<LensGeometry> geometry;
     if (corrections.geometry()) geometry.emplace(frame, corrections.distortion, corrections.tca);
+    if (geometry && request.autoscale) {
+        summary.zoom = autoscaleZoom(*geometry, width, height);
+        geometry->zoom(summary.zoom);
+    }
     summary.vignettingCorrected = corrections.vignetting.has_value();
     summary.distortionCorrected = corrections.distortion.has_value();
     summary.tcaCorrected = corrections.tca.has_value();
@@ -269,9 +321,24 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     summary.width = orientation.outputWidth();
     summary.height = orientation.outputHeight();
 
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
+    report(progress, 0.02, "look");
+    ChosenLook look = chooseLook(request, pattern, *levels, threads);
+    summary.look = std::string(lookName(look.look));
+    summary.lookReason = std::move(look.reason);
+
+    EncodedPicture picture;
+    picture.width = summary.width;
+    picture.height = summary.height;
+    picture.bits = output.bits;
+    const std::size_t samples = static_cast<std::size_t>(width) * height * 3;
+    if (output.bits == 16)
+        picture.samples16.resize(samples);
+    else
+        picture.samples8.resize(samples);
     {
-        const BandRenderer bands(camera, geometry, orientation, picture);
+        const OutputEncoding encoding(output.colourSpace, output.bits);
+        const PictureFinish finish(look.parameters, encoding, orientation, width, picture);
+        const BandRenderer bands(camera, geometry, finish);
         // forEachPiece numbers no more workers than there are bands.
         std::vector<BandScratch> scratch(std::min<std::size_t>(threads, bands.bands()));
         const std::string_view stage = geometry || vignetting ? "demosaic, colour, lens corrections" : "demosaic, colour";
@@ -282,11 +349,8 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     }
 
     report(progress, 0.65, "writing");
-    PictureOutput png;
-    png.format = PictureFormat::png;
-    png.pngCompression = request.compression;
-    const EncodedPicture encoded{summary.width, summary.height, 8, std::move(picture), {}};
-    if (auto writeError = writePictureAtomically(pngPath, encoded, png, {}, {}, threads,
+    const std::vector<std::uint8_t> exif = exifBlock(shotMetadataOf(develop), output.colourSpace);
+    if (auto writeError = writePictureAtomically(path, picture, output, iccProfile(output.colourSpace), exif, threads,
                                                  [&](double fraction) { report(progress, 0.65 + 0.35 * fraction, "writing"); }))
         return failed(std::move(*writeError));
     report(progress, 1.0, "done");
@@ -294,16 +358,35 @@ RenderOutcome render(const RenderRequest& request, const std::string& pngPath) {
     return outcome;
 }
 
-}  // namespace
-
-RenderOutcome renderToPng(const RenderRequest& request, const std::string& pngPath) {
+RenderOutcome guarded(const RenderRequest& request, const std::string& path) {
     try {
-        return render(request, pngPath);
+        return render(request, path);
     } catch (const std::bad_alloc&) {
         return failed("not enough memory to render a picture of this size");
     } catch (const std::exception& e) {
         return failed(std::string("rendering failed: ") + e.what());
     }
+}
+
+}  // namespace
+
+std::string_view lookName(Look look) {
+    switch (look) {
+    case Look::camera: return "camera";
+    case Look::standard: return "standard";
+    case Look::plain: return "plain";
+    }
+    return "plain";
+}
+
+RenderOutcome renderToFile(const RenderRequest& request, const std::string& path) { return guarded(request, path); }
+
+RenderOutcome renderToPng(const RenderRequest& request, const std::string& pngPath) {
+    RenderRequest png = request;
+    png.output.format = PictureFormat::png;
+    png.output.bits = 8;
+    png.output.colourSpace = OutputColourSpace::srgb;
+    return guarded(png, pngPath);
 }
 
 }  // namespace render

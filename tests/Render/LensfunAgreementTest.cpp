@@ -369,4 +369,29 @@ TEST_F(LensfunAgreement, VignettingGainsAreLensfuns) {
     EXPECT_LE(vignetting.value, kMostGain) << "vignetting, worst: " << vignetting.where;
 }
 
+// The magnification that fills the corners after distortion correction, at
+// every calibrated focal length: lensfun's users expect its figure.
+TEST_F(LensfunAgreement, AutoscaleIsLensfuns) {
+    Worst autoscale;
+    for (const LensPair& pair : pairs_) {
+        for (auto c = pair.theirs->CalibDistortion; c != nullptr && *c != nullptr; ++c) {
+            const float focal = (*c)->Focal;
+            const auto ours = interpolateDistortion(*pair.ours, focal);
+            if (!ours) continue;
+            const float crop = pair.cameraCrops.front();
+            lfModifier modifier(pair.theirs, crop, static_cast<int>(kWidth), static_cast<int>(kHeight));
+            modifier.Initialize(pair.theirs, LF_PF_F32, focal, 0, 0, 1.0f, LF_RECTILINEAR, LF_MODIFY_DISTORTION, false);
+            const double theirs = modifier.GetAutoScale(false);
+            const LensGeometry geometry(LensFrame::forShot(kWidth, kHeight, *pair.fit, crop), ours, std::nullopt);
+            const double zoom = autoscaleZoom(geometry, kWidth, kHeight);
+            autoscale.note(std::fabs(zoom / theirs - 1), [&] {
+                return placeOf(pair.name(), crop, 0, 0, focalText(focal)) + ": ours " + std::to_string(zoom) +
+                       ", lensfun's " + std::to_string(theirs);
+            });
+        }
+    }
+    RecordProperty("worstAutoscale", std::to_string(autoscale.value) + ", " + autoscale.where);
+    EXPECT_LE(autoscale.value, 0.002) << "autoscale, worst: " << autoscale.where;
+}
+
 }  // namespace

@@ -115,7 +115,8 @@ protected:
         request.whiteBalance = develop.whiteBalance();
         request.lens = moustacheLens();
         request.threads = threads;
-        request.compression = compression;
+        request.output.pngCompression = compression;
+        request.look = Look::plain;
         if (matrix != nullptr) *matrix = develop.colorMatrix();
         return renderToPng(request, png.string());
     }

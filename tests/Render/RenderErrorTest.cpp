@@ -29,10 +29,17 @@ TEST_F(RenderTest, RefusesARequestWithoutItsParts) {
         RenderRequest request;
         const char* reason;
     };
+    const auto requestOf = [](const DVKRawDevelop* develop, const std::uint16_t* sensor) {
+        RenderRequest request;
+        request.develop = develop;
+        request.sensor = sensor;
+        request.whiteBalance = simd_float4{{1, 1, 1, 1}};
+        return request;
+    };
     const Case cases[] = {
-        {"no develop object", RenderRequest{nullptr, someSamples, {{1, 1, 1, 1}}, {}, {}}, "no develop object"},
-        {"no sensor buffer", RenderRequest{&notUnpacked, nullptr, {{1, 1, 1, 1}}, {}, {}}, "no sensor buffer"},
-        {"not unpacked", RenderRequest{&notUnpacked, someSamples, {{1, 1, 1, 1}}, {}, {}}, "no visible area"},
+        {"no develop object", requestOf(nullptr, someSamples), "no develop object"},
+        {"no sensor buffer", requestOf(&notUnpacked, nullptr), "no sensor buffer"},
+        {"not unpacked", requestOf(&notUnpacked, someSamples), "no visible area"},
     };
     for (const Case& c : cases) {
         const RenderOutcome outcome = renderToPng(c.request, output().string());

@@ -28,6 +28,9 @@ Rendering RenderTest::render(const tests::helpers::DngDescription& description, 
     request.sensor = sensor;
     request.whiteBalance = whiteBalance.value_or(asShotMultipliers(develop.whiteBalance()));
     request.lens = std::move(lens);
+    // Pixels as the sensor and the lens give them: no tone, no magnification.
+    request.look = Look::plain;
+    request.autoscale = false;
     rendering.outcome = renderToPng(request, output().string());
     if (rendering.outcome.ok) rendering.picture = readPng(output());
     return rendering;

@@ -75,6 +75,7 @@ protected:
         request.demosaic = "bilinear";
         request.highlights = highlights;
         request.threads = threads;
+        request.look = Look::plain;
         const auto path = directory_.path() / "highlights.png";
         const RenderOutcome outcome = renderToPng(request, path.string());
         EXPECT_TRUE(outcome.ok) << outcome.error;

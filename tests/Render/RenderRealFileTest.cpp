@@ -25,6 +25,7 @@ TEST(RealFile, Canon30dRendersWithNeutralClouds) {
     request.develop = &develop;
     request.sensor = develop.unpack();
     request.whiteBalance = develop.whiteBalance();
+    request.look = Look::plain;
     common::ScratchDirectory directory;
     const auto path = directory.path() / "developed.png";
     const RenderOutcome outcome = renderToPng(request, path.string());

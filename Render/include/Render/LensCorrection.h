@@ -47,6 +47,10 @@ public:
         return sources;
     }
 
+    // Magnifies the corrected picture by `factor` around the lens's centre
+    // (above 1: a narrower field, below 1: a wider one); see autoscaleZoom.
+    void zoom(double factor) { perUnit_ = 1 / (frame_.distortionUnit * factor); }
+
     // Without TCA every channel comes from where green was drawn.
     bool channelsApart() const { return tca_.model != TcaModel::none; }
     // Where green was drawn for every pixel of row y, as sourcesOf gives it.
@@ -67,6 +71,13 @@ private:
     DistortionTerms distortion_;
     TcaTerms tca_;
 };
+
+// The smallest zoom (see LensGeometry::zoom) at which every channel of every
+// pixel on the corrected picture's border is drawn from inside the picture as
+// shot: no corner of the corrected picture is left empty, and no more of the
+// field than that is given up (a lens map that pulls the border inward gives a
+// zoom below 1, and more of the field). 1 when no zoom between 1/4 and 4 does.
+RENDER_EXPORT double autoscaleZoom(const LensGeometry& geometry, std::uint32_t width, std::uint32_t height);
 
 // The brightness the lens left at each pixel, relative to the centre; the
 // correction divides by it. A factor at or below 0 lies outside the model's

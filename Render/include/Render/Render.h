@@ -8,6 +8,7 @@
 #include <Dravik/DVKRawDevelop.h>
 #include <Lenticor/LTCatalogueContext.h>
 #include <Lenticor/LTLens.h>
+#include <Render/PictureOutput.h>
 
 #include <cstdint>
 #include <functional>
@@ -32,23 +33,21 @@ struct LensSettings {
 // Called now and then with the fraction done (0..1) and the stage being worked on.
 using Progress = std::function<void(double fraction, std::string_view stage)>;
 
-// How the PNG is compressed. Measured on a camera picture of 3504 x 2335:
-// `none` writes the pixels as they are (stored deflate blocks, 24.5 MB, the
-// size of an uncompressed bitmap) at the speed of a copy; `fast` filters each
-// row with Sub and Huffman-codes it, which gave the smallest files of zlib's
-// fast settings (11.0 MB, 45 %; level 1: 13.1 MB) at the highest speed (about
-// 100 MB/s a core against 60-75 MB/s for levels 1 and 2), compressed on every
-// core.
-enum class PngCompression { none, fast };
-
 // What becomes of highlights the sensor clipped: `reconstruct` estimates the
 // clipped channels from the unclipped ones around them; `clip` stops every
 // channel at the level where the first one clipped, which keeps them neutral
 // but flat.
 enum class Highlights { reconstruct, clip };
 
-// The tone of the picture: `plain` is the sRGB curve alone, no exposure change.
-enum class Look { plain };
+// The tone and colour of the picture:
+// - `camera`: an exposure, one global tone curve and one saturation fitted to
+//   the camera's own preview of the shot (RenderRequest::preview), where it has
+//   a usable one; else `standard`;
+// - `standard`: the file's own exposure (a DNG's BaselineExposure and the like)
+//   and a fixed, smooth tone curve that rolls highlights off, hues kept;
+// - `plain`: scene-linear, the output's transfer curve alone, no exposure change.
+enum class Look { camera, standard, plain };
+RENDER_EXPORT std::string_view lookName(Look look);  // "camera", "standard", "plain"
 
 struct RenderRequest {
     const DVKRawDevelop* develop = nullptr;  // set up and unpacked
@@ -57,10 +56,17 @@ struct RenderRequest {
     std::optional<LensSettings> lens;        // corrections to apply, when a lens was found
     Progress progress;                       // optional, called on the calling thread only
     unsigned threads = 0;                    // threads to render on; 0: one per core
-    PngCompression compression = PngCompression::none;
+    PictureOutput output;                    // format, depth, colour space (default: 8-bit sRGB JPEG)
     std::string demosaic = "auto";           // a method's name (see <Render/Demosaic.h>), or "auto"
     Highlights highlights = Highlights::reconstruct;
-    Look look = Look::plain;
+    Look look = Look::camera;
+    // The shot's embedded preview as DVKRawDevelop::saveEmbeddedJPEG wrote it
+    // (a JPEG, or a PPM/PGM bitmap), for Look::camera; without one the camera
+    // look falls back to `standard`.
+    std::optional<std::string> preview;
+    // After distortion correction, magnify the picture so that no corner is
+    // left empty (false: keep the whole field, corners black).
+    bool autoscale = true;
 };
 
 // What was done, for the caller to report.
@@ -69,6 +75,9 @@ struct RenderSummary {
     std::uint32_t height = 0;
     std::string demosaic;      // the method's name, or "none" for data that needs no demosaic
     std::string highlights;    // "reconstructed", "clipped" or "none" (data without a mosaic)
+    std::string look;          // the look used: "camera", "standard" or "plain"
+    std::string lookReason;    // why that look, for people: what the camera look was fitted to, or why it was not
+    double zoom = 1;           // the autoscale's magnification after distortion correction (1: none)
     unsigned threads = 0;      // rendered on
     bool distortionCorrected = false;
     bool tcaCorrected = false;
@@ -81,8 +90,14 @@ struct RenderOutcome {
     RenderSummary summary;
 };
 
-// Renders the request and writes it as an 8-bit sRGB PNG at pngPath, atomically
-// (a temporary file beside it, renamed over it when complete).
+// Renders the request and writes it at `path` as request.output says, with the
+// colour space's ICC profile and the shot's metadata (EXIF; orientation applied,
+// so the file says upright), atomically: a temporary file beside it, renamed over
+// it when complete. The path's extension is not looked at.
+RENDER_EXPORT RenderOutcome renderToFile(const RenderRequest& request, const std::string& path);
+
+// renderToFile as an 8-bit sRGB PNG, whatever request.output's format, depth
+// and colour space say (its PNG compression is kept).
 RENDER_EXPORT RenderOutcome renderToPng(const RenderRequest& request, const std::string& pngPath);
 
 }  // namespace render
