@@ -62,7 +62,7 @@ std::optional<std::string> outputOverInput(const RoadOptions& options, const fs:
     std::vector<fs::path> outputs;
     for (const char* preview : kPreviewNames) outputs.push_back(outDirectory / preview);
     outputs.push_back(outDirectory / kCompanionName);
-    outputs.push_back(outDirectory / kRenderingName);
+    for (const char* rendering : kRenderingNames) outputs.push_back(outDirectory / rendering);
     for (const fs::path& output : outputs)
         if (auto clash = common::outputClashProblem(output.string(), inputs)) return *clash + ": not written over";
     return std::nullopt;
@@ -159,19 +159,22 @@ int walkRoad(const RoadOptions& options, RoadReport& report) {
     render.cameraCropFactor = lens.cameraCropFactor;
     render.focal = lens.focal;
     render.aperture = lens.aperture;
-    render.pngPath = outputs.staged(kRenderingName);
+    const std::string renderingFile = renderingName(options.output.format);
+    render.path = outputs.staged(renderingFile);
+    render.preview = preview.staged;
     render.threads = options.threads;
-    render.compression = options.compression;
+    render.output = options.output;
     render.demosaic = options.demosaic;
     render.highlights = options.highlights;
     render.look = options.look;
-    // A PNG that cannot take its place is known before the rendering.
-    if (const auto problem = outputs.claim(kRenderingName, {}))
+    render.autoscale = options.autoscale;
+    // A picture that cannot take its place is known before the rendering.
+    if (const auto problem = outputs.claim(renderingFile, {}))
         return report.fail("rendering", *problem, kRenderingFailed);
     RenderResult rendered = renderPicture(render);
     if (!rendered.ok) return report.fail("rendering", outputs.asOutput(rendered.error), kRenderingFailed);
-    if (const auto problem = outputs.take(kRenderingName)) return report.fail("rendering", *problem, kRenderingFailed);
-    rendered.fields["png"] = outputs.final(kRenderingName);
+    if (const auto problem = outputs.take(renderingFile)) return report.fail("rendering", *problem, kRenderingFailed);
+    rendered.fields["file"] = outputs.final(renderingFile);
     if (const auto problem = outputs.commit()) return report.fail("output", *problem, kOutputUnwritable);
     report.step("rendering", rendered.fields);
 

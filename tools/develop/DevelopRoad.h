@@ -17,10 +17,11 @@ struct RoadOptions {
     std::optional<float> temperature;
     std::optional<float> tint;
     unsigned threads = 0;  // for the rendering; 0: one per core
-    render::PngCompression compression = render::PngCompression::none;
+    render::PictureOutput output;
     std::string demosaic = "auto";
     render::Highlights highlights = render::Highlights::reconstruct;
-    render::Look look = render::Look::plain;
+    render::Look look = render::Look::camera;
+    bool autoscale = true;
     bool json = false;
 };
 

@@ -12,6 +12,10 @@
 
 namespace develop_road {
 
+std::string renderingName(render::PictureFormat format) {
+    return "developed." + std::string(render::formatExtension(format));
+}
+
 namespace fs = std::filesystem;
 
 namespace {

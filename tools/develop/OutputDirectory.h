@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Render/PictureOutput.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@ inline constexpr const char* kBitmapPreviewName = "preview.ppm";
 inline constexpr const char* kGreyBitmapPreviewName = "preview.pgm";
 inline constexpr const char* kPreviewNames[] = {kJpegPreviewName, kBitmapPreviewName, kGreyBitmapPreviewName};
 inline constexpr const char* kCompanionName = "preview";  // the preview's name without its extension
-inline constexpr const char* kRenderingName = "developed.png";
+// The rendering is named by its format: developed.jpg, developed.png or developed.tif.
+inline constexpr const char* kRenderingNames[] = {"developed.jpg", "developed.png", "developed.tif"};
+std::string renderingName(render::PictureFormat format);
 
 // Creates `directory` (and its parents) when missing and checks that a file
 // can be created in it. Returns why not, or nothing when it can.

@@ -132,6 +132,7 @@ PreviewResult writePreview(DVKRawDevelop& develop, StagedOutputs& outputs) {
     if (!result.failure) result.failure = outputs.take(kind.name);
     if (result.failure) return result;
     fields["companion"] = companionFields(outcome, outputs);
+    result.staged = preview;
     return result;
 }
 

@@ -17,6 +17,9 @@ struct PreviewResult {
     // Why the preview could not be written (the file system's reason): the
     // road stops. A raw file without a preview is no failure.
     std::optional<std::string> failure;
+    // Where the preview waits for its place in OUT, when one was written: the
+    // camera look is fitted to it.
+    std::optional<std::string> staged;
 };
 
 // Writes the embedded preview and its orientation companion through the

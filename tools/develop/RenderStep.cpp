@@ -15,7 +15,7 @@ using common::shortestDecimal;
 RenderResult renderPicture(const RenderInput& input) {
     RenderResult result;
     ordered_json& fields = result.fields;
-    fields["png"] = input.pngPath;
+    fields["file"] = input.path;
     fields["whiteBalance"] = {
         {"source", input.whiteBalanceSource},
         {"multipliers",
@@ -28,10 +28,12 @@ RenderResult renderPicture(const RenderInput& input) {
     request.sensor = input.sensor;
     request.whiteBalance = input.whiteBalance;
     request.threads = input.threads;
-    request.compression = input.compression;
+    request.output = input.output;
     request.demosaic = input.demosaic;
     request.highlights = input.highlights;
     request.look = input.look;
+    request.preview = input.preview;
+    request.autoscale = input.autoscale;
     if (input.lens)
         request.lens = render::LensSettings{*input.lens, input.focal, input.aperture, 0.0f, input.fit,
                                             input.cameraCropFactor};
@@ -40,7 +42,7 @@ RenderResult renderPicture(const RenderInput& input) {
     {
         ProgressLine progress(stderr, "rendering");
         request.progress = [&progress](double fraction, std::string_view stage) { progress.update(fraction, stage); };
-        outcome = render::renderToPng(request, input.pngPath);
+        outcome = render::renderToFile(request, input.path);
     }
     if (!outcome.ok) {
         result.error = outcome.error.empty() ? "the rendering failed" : outcome.error;
@@ -51,12 +53,21 @@ RenderResult renderPicture(const RenderInput& input) {
     fields["height"] = summary.height;
     fields["demosaic"] = summary.demosaic;
     fields["highlights"] = summary.highlights;
-    fields["look"] = "plain";
+    fields["look"] = summary.look;
+    fields["lookReason"] = summary.lookReason;
+    const render::PictureOutput& output = input.output;
+    fields["format"] = render::formatName(output.format);
+    fields["bits"] = output.bits;
+    fields["colourSpace"] = render::colourSpaceName(output.colourSpace);
+    if (output.format == render::PictureFormat::jpeg) fields["quality"] = output.quality;
+    if (output.format == render::PictureFormat::png)
+        fields["compression"] = output.pngCompression == render::PngCompression::fast ? "fast" : "none";
     fields["threads"] = summary.threads;
-    fields["compression"] = input.compression == render::PngCompression::fast ? "fast" : "none";
     fields["corrections"] = {{"distortion", summary.distortionCorrected},
                              {"tca", summary.tcaCorrected},
                              {"vignetting", summary.vignettingCorrected}};
+    // How much the picture was magnified so that distortion correction left no corner empty.
+    if (summary.distortionCorrected || summary.tcaCorrected) fields["autoscale"] = shortestDecimal(static_cast<float>(summary.zoom));
     result.ok = true;
     return result;
 }

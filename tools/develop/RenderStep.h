@@ -23,12 +23,14 @@ struct RenderInput {
     float cameraCropFactor = 0;   // 0: camera unknown, the calibration's format assumed
     float focal = 0;
     float aperture = 0;
-    std::string pngPath;
+    std::string path;                   // where the picture is written
+    std::optional<std::string> preview;  // the embedded preview written, for the camera look
     unsigned threads = 0;  // 0: one per core
-    render::PngCompression compression = render::PngCompression::none;
+    render::PictureOutput output;
     std::string demosaic = "auto";
     render::Highlights highlights = render::Highlights::reconstruct;
-    render::Look look = render::Look::plain;
+    render::Look look = render::Look::camera;
+    bool autoscale = true;
 };
 
 struct RenderResult {
@@ -37,7 +39,7 @@ struct RenderResult {
     nlohmann::ordered_json fields;
 };
 
-// The rendering of the unpacked sensor data into a PNG, with a progress line
+// The rendering of the unpacked sensor data into a picture file, with a progress line
 // on the error stream while it works.
 RenderResult renderPicture(const RenderInput& input);
 
