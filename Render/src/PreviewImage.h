@@ -1,0 +1,33 @@
+#pragma once
+// The camera's embedded preview as the develop object writes it: a JPEG, or a
+// binary PPM/PGM for bitmap thumbnails, read into 8-bit sRGB.
+
+#include <Render/LinearImage.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+struct PreviewImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3, sRGB-encoded
+    std::string format;             // "JPEG", "PPM" or "PGM"
+};
+
+struct PreviewReading {
+    bool ok = false;
+    std::string error;  // one line, when !ok
+    PreviewImage image;
+};
+
+PreviewReading readPreviewImage(const std::string& path);
+// The same from bytes in memory.
+PreviewReading decodePreviewImage(const std::uint8_t* bytes, std::size_t size);
+
+// The preview's pixels decoded from the sRGB curve to linear light.
+LinearImage previewInLinearLight(const PreviewImage& preview);
+
+}  // namespace render
