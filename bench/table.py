@@ -5,7 +5,8 @@ peer measured in the same run, medians and ratios (ours / peer), as Markdown.
 Usage: bench/table.py DIR
 DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
 road.json (bench/develop_road.sh), match.json (lenticor_match_evaluation
---json), demosaic.json (demosaic_quality --json), lookup.json, import.json and
+--json), demosaic.json (demosaic_quality --json), looks.json (look_fidelity
+--json), lookup.json, import.json and
 wb.json (Google Benchmark JSON reports).
 """
 import json
@@ -165,6 +166,23 @@ def main():
         for pattern, values in differences.items():
             rows.append((f"demosaic quality, average over {len(values)} pictures, {pattern}", "our default",
                          "LibRaw's best each", f"{sum(values) / len(values):+.2f} dB"))
+
+    # Per real file with a preview: each look's mean CIEDE2000 to the camera's
+    # own preview against the converter's defaults (lower is closer).
+    looks = load(directory, "looks.json")
+    if looks:
+        for f in looks["files"]:
+            scores = {r["rendition"]: r for r in f["renditions"]}
+            peer = scores.get("dcraw_emu -w", {})
+            for look in ("camera", "standard"):
+                ours = scores.get(look, {})
+                if not ours.get("ok") or not peer.get("ok"):
+                    continue
+                used = ours.get("look", "").split(":")[0] or look
+                what = f"`--look {look}`" + (f" (gave `{used}`)" if used != look else "")
+                rows.append((f"look against the camera's preview (mean CIEDE2000), {f['name']}",
+                             f"{what} {ours['meanCiede2000']:.2f}", f"`dcraw_emu -w` {peer['meanCiede2000']:.2f}",
+                             ratio(ours["meanCiede2000"], peer["meanCiede2000"])))
 
     imported = medians(load(directory, "import.json"))
     pair("lens catalogue import, 10× lensfun's database", imported.get("ImportLenticor"),
