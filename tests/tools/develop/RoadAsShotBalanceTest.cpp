@@ -62,7 +62,7 @@ protected:
         const fs::path raw = dir_.writeFile(name + ".dng", writeDng(description));
         const fs::path out = dir_.path() / name;
         const DevelopRun run =
-            runDevelop(dir_.path(), shellQuoted(raw.string()) + " --json --lenses " +
+            runDevelop(dir_.path(), shellQuoted(raw.string()) + " --json --format png --look plain --lenses " +
                                         shellQuoted((dir_.path() / "none.ltarchive").string()) + " --out " +
                                         shellQuoted(out.string()));
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
@@ -85,7 +85,7 @@ TEST_F(RoadAsShotBalance, AnUnnormalisedNeutralRendersAGreyCardGrey) {
         const json doc = develop("green" + std::to_string(green), greyCard(neutral));
         ASSERT_FALSE(doc.is_null()) << label;
 
-        const auto picture = tests::render::readPng(stepNamed(doc, "rendering")["png"].get<std::string>());
+        const auto picture = tests::render::readPng(stepNamed(doc, "rendering")["file"].get<std::string>());
         ASSERT_TRUE(picture.has_value()) << label;
         const auto means = channelMeans(*picture);
         EXPECT_GT(means[1], 100) << label;  // 0.18 is sRGB code 118

@@ -75,7 +75,7 @@ void expectAutomaticBalance(const json& doc, const fs::path& raw) {
     const json rendering = stepNamed(doc, "rendering");
     EXPECT_EQ(rendering["whiteBalance"]["source"], kAutomatic);
     EXPECT_TRUE(sameLanes(rendering["whiteBalance"]["multipliers"], automatic));
-    EXPECT_TRUE(fs::is_regular_file(rendering["png"].get<std::string>()));
+    EXPECT_TRUE(fs::is_regular_file(rendering["file"].get<std::string>()));
 }
 
 TEST(RoadAutomaticBalance, BalancesAFileWithoutAsShotNeutralFromItsPicture) {

@@ -69,6 +69,15 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
         {shot + out + " --threads 0", 2, "develop: --threads: '0' is not from 1 to 4096"},
         {shot + out + " --threads 99999999999999999999", 2, "is not from 1 to 4096"},
         {shot + out + " --png-compression best", 2, "develop: --png-compression: "},
+        // Output settings that the format cannot take, or that the reference fixes.
+        {shot + out + " --bits 16", 2, "develop: --bits 16: "},
+        {shot + out + " --quality 0", 2, "develop: --quality: "},
+        {shot + out + " --quality 101", 2, "develop: --quality: "},
+        {shot + out + " --quality 50 --format png", 2, "develop: --quality: "},
+        {shot + out + " --png-compression none", 2, "develop: --png-compression: "},
+        {shot + out + " --reference --format tiff", 2, "--format"},
+        {shot + out + " --look bogus", 2, "--look"},
+        {shot + out + " --colour-space rec2020", 2, "--colour-space"},
     };
     for (const auto& c : cases) {
         const DevelopRun run = runDevelop(dir.path(), c.arguments);
@@ -78,7 +87,8 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
         EXPECT_EQ(run.errors.rfind("develop: ", 0), 0u) << run.errors;
     }
-    EXPECT_FALSE(fs::exists(dir.path() / "out" / "developed.png"));
+    for (const char* picture : {"developed.jpg", "developed.png", "developed.tif"})
+        EXPECT_FALSE(fs::exists(dir.path() / "out" / picture)) << picture;
 }
 
 // A failed road still prints one whole JSON document, with the steps it

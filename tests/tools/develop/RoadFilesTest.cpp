@@ -71,6 +71,15 @@ TEST_F(RoadFiles, NeverWritesOverItsOwnInputs) {
         {"raw at preview.jpg", [&] { return dir_.writeFile("out/preview.jpg", shot); }, "preview.jpg"},
         {"raw at the companion's name", [&] { return dir_.writeFile("out/preview", shot); }, "preview"},
         {"raw at developed.png", [&] { return dir_.writeFile("out/developed.png", shot); }, "developed.png"},
+        // Every format's name is kept clear, whichever the road writes.
+        {"raw at developed.jpg", [&] { return dir_.writeFile("out/developed.jpg", shot); }, "developed.jpg"},
+        {"raw linked from developed.tif",
+         [&] {
+             const fs::path raw = dir_.writeFile("shot.dng", shot);
+             fs::create_symlink(raw, out() / "developed.tif");
+             return raw;
+         },
+         "developed.tif"},
         {"raw linked from developed.png",
          [&] {
              const fs::path raw = dir_.writeFile("shot.dng", shot);
@@ -209,7 +218,7 @@ TEST_F(RoadFiles, APreviewThatCannotBeWrittenIsNotAMissingPreview) {
             EXPECT_EQ(readFileBytes(out() / "preview.jpg"), oldPreview);
         }
         EXPECT_EQ(readFileBytes(out() / "preview"), oldCompanion);
-        EXPECT_FALSE(fs::exists(out() / "developed.png"));
+        EXPECT_FALSE(fs::exists(out() / "developed.jpg"));
     }
 }
 

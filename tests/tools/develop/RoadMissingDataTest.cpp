@@ -46,7 +46,8 @@ TEST(RoadMissingData, StopsAtUnpackForDataTheFileLacks) {
         EXPECT_EQ(run.exitStatus, 4) << run.errors;
         EXPECT_EQ(run.errors.rfind("develop: unpack: " + c.file.string() + ": " + c.message, 0), 0u) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-        EXPECT_FALSE(fs::exists(out / "developed.png"));
+        for (const char* picture : {"developed.jpg", "developed.png", "developed.tif"})
+            EXPECT_FALSE(fs::exists(out / picture)) << picture;
         EXPECT_FALSE(fs::exists(out / "preview.jpg"));
     }
 }
@@ -61,7 +62,7 @@ TEST(RoadMissingData, DevelopsASmallFileThatLacksNothing) {
     const DevelopRun run = runDevelop(dir.path(), shellQuoted(file.string()) + " --json --out " + shellQuoted(out.string()));
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(stepNamed(run.document(), "unpack")["sensorData"]["status"], "whole");
-    EXPECT_TRUE(fs::exists(out / "developed.png"));
+    EXPECT_TRUE(fs::exists(out / "developed.jpg"));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The road's outputs land together or not at all: a road that stops at the
 // rendering (a full disk, a directory in the PNG's way) or is ended by a
 // signal while it renders leaves the outputs of the road before it whole and
-// nothing else in OUT; a road that completes replaces all three.
+// nothing else in OUT; a road that completes replaces all three. The picture
+// is the default JPEG.
 
 #include "ChildProcess.h"
 #include "DevelopRun.h"
 #include "FileBytes.h"
+#include "PictureFileReader.h"
 #include "RoadFixtures.h"
 #include "ShellCommand.h"
 
@@ -35,7 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 const std::map<std::string, Bytes> kEarlierOutputs = {
-    {"developed.png", Bytes{'o', 'l', 'd', ' ', 'p', 'n', 'g'}},
+    {"developed.jpg", Bytes{'o', 'l', 'd', ' ', 'j', 'p', 'e', 'g'}},
     {"preview", Bytes{8, 0, 0, 0}},
     {"preview.jpg", Bytes{'o', 'l', 'd', ' ', 'j', 'p', 'g'}},
 };
@@ -44,7 +46,7 @@ class RoadOutputs : public testing::Test {
 protected:
     RoadOutputs() {
         DngDescription d = shotDng();
-        d.width = 640;  // a PNG of about 900 KB beside a preview of a few
+        d.width = 640;  // a picture of some 100 KB beside a preview of a few
         d.height = 480;
         d.samples = rampSamples(std::size_t{d.width} * d.height);
         raw_ = dir_.writeFile("shot.dng", writeDng(d));
@@ -85,13 +87,13 @@ TEST_F(RoadOutputs, ARoadStoppedAtTheRenderingKeepsTheEarlierOutputs) {
         std::string message;
     } cases[] = {
         {"full disk", [] {}, "trap '' XFSZ; ulimit -f 100; ",
-         "develop: rendering: cannot write " + (out() / "developed.png").string() + ": File too large\n"},
-        {"directory at developed.png",
+         "develop: rendering: cannot write " + (out() / "developed.jpg").string() + ": File too large\n"},
+        {"directory at developed.jpg",
          [&] {
-             fs::remove(out() / "developed.png");
-             fs::create_directory(out() / "developed.png");
+             fs::remove(out() / "developed.jpg");
+             fs::create_directory(out() / "developed.jpg");
          },
-         "", "develop: rendering: cannot write " + (out() / "developed.png").string() + ": it is a directory\n"},
+         "", "develop: rendering: cannot write " + (out() / "developed.jpg").string() + ": it is a directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +121,9 @@ TEST_F(RoadOutputs, ACompleteRoadReplacesEveryOutputAndLeavesNothingElse) {
             EXPECT_NE(contents.at(name), bytes) << name;
         }
     }
-    EXPECT_TRUE(pngSize(out() / "developed.png").has_value());
+    const auto picture = tests::render::readJpegFile(out() / "developed.jpg");
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(std::make_pair(picture->width, picture->height), std::make_pair(640u, 480u));
 }
 
 // The program's standard error is a pipe filled to the brim, so its first

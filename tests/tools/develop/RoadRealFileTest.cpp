@@ -3,6 +3,7 @@
 
 #include "CameraFiles.h"
 #include "DevelopRun.h"
+#include "PictureFileReader.h"
 #include "ShellCommand.h"
 
 #include <Common/ScratchDirectory.h>
@@ -63,7 +64,9 @@ TEST(RoadRealFile, DefaultRoadFindsTheCameraAndItsLens) {
     EXPECT_TRUE(below && above) << lens["lens"]["distortionCorr"];
 
     EXPECT_TRUE(stepNamed(doc, "preview")["written"].get<bool>());
-    EXPECT_EQ(pngSize(dir.path() / "out" / "developed.png"), std::make_pair(3504u, 2335u));
+    const auto picture = tests::render::readJpegFile(dir.path() / "out" / "developed.jpg");
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(std::make_pair(picture->width, picture->height), std::make_pair(3504u, 2335u));
 }
 
 } // namespace

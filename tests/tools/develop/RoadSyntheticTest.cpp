@@ -2,6 +2,7 @@
 // libraries themselves say about the same files.
 
 #include "DevelopRun.h"
+#include "PictureFileReader.h"
 #include "RoadFixtures.h"
 #include "ShellCommand.h"
 
@@ -139,9 +140,11 @@ TEST_F(Road, WalksEveryStepAndReportsWhatTheLibrariesSay) {
 
     // Orientation 6 turns the 64 x 48 picture upright.
     const json rendering = stepNamed(doc, "rendering");
-    const fs::path png = rendering["png"].get<std::string>();
-    EXPECT_EQ(png, out() / "developed.png");
-    EXPECT_EQ(pngSize(png), std::make_pair(48u, 64u));
+    const fs::path picture = rendering["file"].get<std::string>();
+    EXPECT_EQ(picture, out() / "developed.jpg");
+    const auto read = tests::render::readJpegFile(picture);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(std::make_pair(read->width, read->height), std::make_pair(48u, 64u));
     EXPECT_EQ(rendering["width"], 48);
     EXPECT_EQ(rendering["height"], 64);
     EXPECT_EQ(rendering["whiteBalance"]["source"], "as shot");
@@ -292,7 +295,7 @@ TEST_F(Road, WithoutCameraMatricesTheAsShotRoadStillRenders) {
     EXPECT_TRUE(asShot["temperature"].is_null());
     EXPECT_TRUE(asShot.contains("note"));
     EXPECT_EQ(stepNamed(doc, "rendering")["whiteBalance"]["source"], "as shot");
-    EXPECT_TRUE(fs::exists(out() / "developed.png"));
+    EXPECT_TRUE(fs::exists(out() / "developed.jpg"));
 }
 
 TEST_F(Road, PrintsNumberedBlocksForPeople) {
