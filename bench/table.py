@@ -5,7 +5,7 @@ peer measured in the same run, medians and ratios (ours / peer), as Markdown.
 Usage: bench/table.py DIR
 DIR holds develop.json, develop-peak.json, preview.json (hyperfine),
 road.json (bench/develop_road.sh), match.json (lenticor_match_evaluation
---json), demosaic.json (demosaic_quality --json), looks.json (look_fidelity
+--json), looks-apply.json (Google Benchmark), demosaic.json (demosaic_quality --json), looks.json (look_fidelity
 --json), lookup.json, import.json and
 wb.json (Google Benchmark JSON reports).
 """
@@ -183,6 +183,11 @@ def main():
                 rows.append((f"look against the camera's preview (mean CIEDE2000), {f['name']}",
                              f"{what} {ours['meanCiede2000']:.2f}", f"`dcraw_emu -w` {peer['meanCiede2000']:.2f}",
                              ratio(ours["meanCiede2000"], peer["meanCiede2000"])))
+
+    apply = medians(load(directory, "looks-apply.json"))
+    for name, label in (("BM_StandardLook", "standard"), ("BM_CameraLook", "camera (saturation 1.2, a balance)")):
+        pair(f"look transform, {label}, 2^20 pixels, 1 thread", apply.get(name), "sRGB encoding of the same",
+             apply.get("BM_SrgbEncode"))
 
     imported = medians(load(directory, "import.json"))
     pair("lens catalogue import, 10× lensfun's database", imported.get("ImportLenticor"),

@@ -72,11 +72,11 @@ void LookTransform::apply(float* rgb, std::size_t pixels) const {
         const float grey = kRed * r + kGreen * g + kBlue * b;
         float amount = saturation;
         if (amount > 1.0f) {
-            for (const float channel : {r, g, b}) {
-                const float away = channel - grey;
-                if (away > 1e-6f) amount = std::min(amount, (1.0f - grey) / away);
-                else if (away < -1e-6f && channel >= 0.0f) amount = std::min(amount, grey / -away);
-            }
+            // Only the brightest channel can pass 1 and only the darkest 0
+            // (a channel already below 0 is outside sRGB and sets no limit).
+            const float top = std::max(r, std::max(g, b)), bottom = std::min(r, std::min(g, b));
+            if (top - grey > 1e-6f) amount = std::min(amount, (1.0f - grey) / (top - grey));
+            if (grey - bottom > 1e-6f && bottom >= 0.0f) amount = std::min(amount, grey / (grey - bottom));
             amount = std::max(amount, 1.0f);
         }
         rgb[0] = grey + amount * (r - grey);
