@@ -44,15 +44,16 @@ double autoscaleZoom(const LensGeometry& geometry, std::uint32_t width, std::uin
     const auto points = borderPoints(width, height);
     constexpr double kSmallest = 0.25, kLargest = 4;
     if (!drawnFromInside(geometry, kLargest, points, width, height)) return 1;
+    if (drawnFromInside(geometry, kSmallest, points, width, height)) return 1;
     // Sources move outward as the zoom falls: the smallest zoom that keeps
-    // them all inside, to a ten-thousandth (a pixel at 10 000 pixels a side).
+    // them all inside, to a hundred-thousandth (a tenth of a pixel at 10 000
+    // pixels a side).
     double inside = kLargest, outside = kSmallest;
-    if (drawnFromInside(geometry, kSmallest, points, width, height)) return kSmallest;
     while (inside - outside > 1e-5) {
         const double middle = (inside + outside) / 2;
         (drawnFromInside(geometry, middle, points, width, height) ? inside : outside) = middle;
     }
-    // A geometry that leaves the border where it was needs no resampling at another scale.
+    // A geometry that keeps the border where it was needs no other scale.
     return std::abs(inside - 1) < 1e-4 ? 1 : inside;
 }
 

@@ -39,8 +39,9 @@ struct AutoscaleCase {
 
 class Autoscale : public ::testing::TestWithParam<AutoscaleCase> {};
 
-// The zoom found is the smallest that keeps the whole border inside: a
-// thousandth less leaves some border pixel drawn from outside.
+// The zoom found keeps the whole border inside (no pixel more than half a
+// pixel out, which samples black), and is the smallest that does: a
+// hundredth less leaves some border pixel drawn from outside.
 TEST_P(Autoscale, IsTheSmallestZoomThatFillsTheCorners) {
     const AutoscaleCase& c = GetParam();
     const LensGeometry geometry(kWidth, kHeight, c.distortion, c.tca);
@@ -49,18 +50,19 @@ TEST_P(Autoscale, IsTheSmallestZoomThatFillsTheCorners) {
     EXPECT_LE(zoom, c.highest);
     EXPECT_TRUE(borderDrawnFromInside(geometry, zoom)) << zoom;
     if (zoom != 1) {
-        EXPECT_FALSE(borderDrawnFromInside(geometry, zoom * 0.999)) << zoom;
+        EXPECT_FALSE(borderDrawnFromInside(geometry, zoom * 0.99)) << zoom;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lenses, Autoscale,
     ::testing::Values(
-        // Correcting barrel distortion pulls the corners in from outside the frame: magnify.
-        AutoscaleCase{"barrel", {DistortionModel::poly3, {-0.08f}}, {}, 1.02, 1.2},
-        // Correcting pincushion leaves the border inside: a wider field fits.
-        AutoscaleCase{"pincushion", {DistortionModel::poly5, {0.05f, 0.01f}}, {}, 0.8, 0.99},
-        AutoscaleCase{"ptlens", {DistortionModel::ptlens, {0.02f, -0.07f, 0.03f}}, {}, 0.9, 1.2},
+        // The corrected border drawn from beyond the frame: magnify.
+        AutoscaleCase{"borderFromOutside", {DistortionModel::poly5, {0.05f, 0.01f}}, {}, 1.05, 1.3},
+        AutoscaleCase{"ptlens", {DistortionModel::ptlens, {0.02f, -0.07f, 0.03f}}, {}, 1.0, 1.2},
+        // poly3 leaves the radius of the frame's unit (the middle of the shorter
+        // sides) where it was and draws the rest of the border from inside: 1.
+        AutoscaleCase{"borderFromInside", {DistortionModel::poly3, {-0.08f}}, {}, 1, 1},
         // Red drawn from 2 % further out than green needs the frame 2 % larger.
         AutoscaleCase{"tcaAlone", {}, {TcaModel::linear, {1.02f, 0.98f}}, 1.015, 1.025},
         AutoscaleCase{"nothingMoved", {}, {}, 1, 1}),

@@ -370,10 +370,17 @@ TEST_F(LensfunAgreement, VignettingGainsAreLensfuns) {
 }
 
 // The magnification that fills the corners after distortion correction, at
-// every calibrated focal length: lensfun's users expect its figure.
+// every calibrated focal length: lensfun's users expect its figure. lensfun's
+// is about 0.1 % larger throughout (a margin of its own; ours keeps every
+// border pixel's source on the picture already). Fisheyes are left out: their
+// circle leaves the corners black at any zoom, and lensfun's estimate from a
+// few border points finds other figures there (1.055 for the Sigma 4.5mm,
+// where every border pixel is drawn from inside only from 1.62 on).
 TEST_F(LensfunAgreement, AutoscaleIsLensfuns) {
     Worst autoscale;
+    std::size_t compared = 0;
     for (const LensPair& pair : pairs_) {
+        if (pair.theirs->Type != LF_RECTILINEAR) continue;
         for (auto c = pair.theirs->CalibDistortion; c != nullptr && *c != nullptr; ++c) {
             const float focal = (*c)->Focal;
             const auto ours = interpolateDistortion(*pair.ours, focal);
@@ -384,6 +391,7 @@ TEST_F(LensfunAgreement, AutoscaleIsLensfuns) {
             const double theirs = modifier.GetAutoScale(false);
             const LensGeometry geometry(LensFrame::forShot(kWidth, kHeight, *pair.fit, crop), ours, std::nullopt);
             const double zoom = autoscaleZoom(geometry, kWidth, kHeight);
+            ++compared;
             autoscale.note(std::fabs(zoom / theirs - 1), [&] {
                 return placeOf(pair.name(), crop, 0, 0, focalText(focal)) + ": ours " + std::to_string(zoom) +
                        ", lensfun's " + std::to_string(theirs);
@@ -391,6 +399,7 @@ TEST_F(LensfunAgreement, AutoscaleIsLensfuns) {
         }
     }
     RecordProperty("worstAutoscale", std::to_string(autoscale.value) + ", " + autoscale.where);
+    EXPECT_GT(compared, 100u);
     EXPECT_LE(autoscale.value, 0.002) << "autoscale, worst: " << autoscale.where;
 }
 

@@ -117,6 +117,7 @@ protected:
         request.threads = threads;
         request.output.pngCompression = compression;
         request.look = Look::plain;
+        request.autoscale = false;  // compared with the whole picture corrected at its own scale
         if (matrix != nullptr) *matrix = develop.colorMatrix();
         return renderToPng(request, png.string());
     }

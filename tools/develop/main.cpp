@@ -98,7 +98,8 @@ int run(int argc, char** argv) {
     app.add_option("--quality", quality, "JPEG quality, 1 to 100 (default: 92)")->type_name("Q");
     std::string compression = "fast";
     app.add_option("--png-compression", compression,
-                   "none: the pixels as they are, fastest; fast: Sub filter and Huffman coding, about half the size")
+                   "PNG only. fast: Sub filter and Huffman coding, about half the size; none: the pixels as they are, "
+                   "fastest (the default under --reference)")
         ->check(CLI::IsMember({"none", "fast"}))
         ->capture_default_str();
     bool noAutoscale = false;
@@ -119,7 +120,8 @@ int run(int argc, char** argv) {
     bool reference = false;
     CLI::Option* referenceOption = app.add_flag(
         "--reference", reference,
-        "The reference rendering, fixed for comparisons: bilinear, clipped highlights, plain look, 8-bit sRGB PNG");
+        "The reference rendering, fixed for comparisons: bilinear, clipped highlights, plain look, 8-bit sRGB PNG, "
+        "the whole field after distortion correction");
     for (const char* fixed : {"--demosaic", "--highlights", "--look", "--format", "--bits", "--colour-space", "--quality"})
         referenceOption->excludes(app.get_option(fixed));
     app.add_flag("--json", options.json, "Print the road as one JSON document");
@@ -153,8 +155,6 @@ int run(int argc, char** argv) {
         output.quality = static_cast<int>(*value.value);
     }
     output.pngCompression = compression == "none" ? render::PngCompression::none : render::PngCompression::fast;
-    if (app.count("--png-compression") > 0 && output.format != render::PictureFormat::png)
-        return wrongArgument("--png-compression: only a PNG is compressed so; add --format png");
     options.look = look == "plain" ? render::Look::plain : look == "standard" ? render::Look::standard : render::Look::camera;
     options.autoscale = !noAutoscale;
     options.highlights = highlights == "clip" ? render::Highlights::clip : render::Highlights::reconstruct;
@@ -165,7 +165,12 @@ int run(int argc, char** argv) {
         output.format = render::PictureFormat::png;
         output.bits = 8;
         output.colourSpace = render::OutputColourSpace::srgb;
+        options.autoscale = false;
+        // Fixed for comparisons with earlier versions: stored as before unless asked.
+        if (app.count("--png-compression") == 0) output.pngCompression = render::PngCompression::none;
     }
+    if (app.count("--png-compression") > 0 && output.format != render::PictureFormat::png)
+        return wrongArgument("--png-compression: only a PNG is compressed so; add --format png");
 
     RoadReport report(std::cout, std::cerr, options.json);
     report.begin({{"raw", options.raw}, {"lenses", options.lensArchive}, {"out", options.outDirectory}});

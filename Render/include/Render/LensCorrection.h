@@ -75,8 +75,9 @@ private:
 // The smallest zoom (see LensGeometry::zoom) at which every channel of every
 // pixel on the corrected picture's border is drawn from inside the picture as
 // shot: no corner of the corrected picture is left empty, and no more of the
-// field than that is given up (a lens map that pulls the border inward gives a
-// zoom below 1, and more of the field). 1 when no zoom between 1/4 and 4 does.
+// field than that is given up (a lens map that draws the border from well
+// inside gives a zoom below 1, and more of the field, as lensfun's autoscale
+// does). 1 when no zoom between 1/4 and 4 does.
 RENDER_EXPORT double autoscaleZoom(const LensGeometry& geometry, std::uint32_t width, std::uint32_t height);
 
 // The brightness the lens left at each pixel, relative to the centre; the
