@@ -18,6 +18,14 @@ double labCurve(double t) {
 }
 
 // Hue angle in degrees, 0..360; 0 for a neutral.
+// x^7 against 25^7, the weight of chroma in G and R_C.
+double chromaWeight(double c) {
+    const double c2 = c * c, c7 = c2 * c2 * c2 * c;
+    return std::sqrt(c7 / (c7 + 6103515625.0));
+}
+
+double chroma(double a, double b) { return std::sqrt(a * a + b * b); }
+
 double hueAngle(double a, double b) {
     if (a == 0 && b == 0) return 0;
     const double h = degrees(std::atan2(b, a));
@@ -36,12 +44,10 @@ Lab labFromLinearSrgb(double red, double green, double blue) {
 
 double ciede2000(const Lab& first, const Lab& second) {
     // a' widens a by G, which grows as the pair's mean chroma falls.
-    const double c1 = std::hypot(first.a, first.b), c2 = std::hypot(second.a, second.b);
-    const double meanC = (c1 + c2) / 2;
-    const double meanC7 = std::pow(meanC, 7);
-    const double g = 0.5 * (1 - std::sqrt(meanC7 / (meanC7 + std::pow(25.0, 7))));
+    const double c1 = chroma(first.a, first.b), c2 = chroma(second.a, second.b);
+    const double g = 0.5 * (1 - chromaWeight((c1 + c2) / 2));
     const double a1 = (1 + g) * first.a, a2 = (1 + g) * second.a;
-    const double cp1 = std::hypot(a1, first.b), cp2 = std::hypot(a2, second.b);
+    const double cp1 = chroma(a1, first.b), cp2 = chroma(a2, second.b);
     const double hp1 = hueAngle(a1, first.b), hp2 = hueAngle(a2, second.b);
 
     const double dL = second.L - first.L;
@@ -63,9 +69,9 @@ double ciede2000(const Lab& first, const Lab& second) {
     }
     const double t = 1 - 0.17 * std::cos(radians(meanH - 30)) + 0.24 * std::cos(radians(2 * meanH)) +
                      0.32 * std::cos(radians(3 * meanH + 6)) - 0.20 * std::cos(radians(4 * meanH - 63));
-    const double dTheta = 30 * std::exp(-std::pow((meanH - 275) / 25, 2));
-    const double meanCp7 = std::pow(meanCp, 7);
-    const double rc = 2 * std::sqrt(meanCp7 / (meanCp7 + std::pow(25.0, 7)));
+    const double away = (meanH - 275) / 25;
+    const double dTheta = 30 * std::exp(-away * away);
+    const double rc = 2 * chromaWeight(meanCp);
     const double meanL50 = (meanL - 50) * (meanL - 50);
     const double sl = 1 + 0.015 * meanL50 / std::sqrt(20 + meanL50);
     const double sc = 1 + 0.045 * meanCp;
