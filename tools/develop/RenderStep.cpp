@@ -27,6 +27,7 @@ RenderResult renderPicture(const RenderInput& input) {
     request.develop = input.develop;
     request.sensor = input.sensor;
     request.whiteBalance = input.whiteBalance;
+    request.whiteBalanceChosen = input.whiteBalanceSource == "chosen";
     request.threads = input.threads;
     request.output = input.output;
     request.demosaic = input.demosaic;

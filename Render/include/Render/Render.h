@@ -53,6 +53,10 @@ struct RenderRequest {
     const DVKRawDevelop* develop = nullptr;  // set up and unpacked
     const std::uint16_t* sensor = nullptr;   // the buffer unpack() returned
     simd_float4 whiteBalance{};              // multipliers to apply, channel order 0..3
+    // The multipliers are the caller's choice (a temperature and tint), not
+    // the camera's: the camera look then keeps them, and does not take over
+    // the red and blue balance the camera's preview shows.
+    bool whiteBalanceChosen = false;
     std::optional<LensSettings> lens;        // corrections to apply, when a lens was found
     Progress progress;                       // optional, called on the calling thread only
     unsigned threads = 0;                    // threads to render on; 0: one per core
