@@ -193,7 +193,7 @@ constexpr double kLargestResidual = 10.0;
 
 CameraLookFit standardBecause(std::string why) {
     CameraLookFit fit;
-    fit.reason = "standard: " + why;
+    fit.reason = std::move(why);
     return fit;
 }
 

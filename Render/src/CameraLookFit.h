@@ -18,7 +18,7 @@ namespace render {
 struct CameraLookFit {
     std::optional<LookParameters> look;  // empty: use the standard look
     // For people: "fitted to the embedded preview (1536 x 1024 JPEG)", or
-    // "standard: " and why not.
+    // why not (the caller falls back to the standard look).
     std::string reason;
     // How far the fitted look stays from the preview on the cells it was
     // fitted on: mean CIEDE2000 (0 when nothing was fitted).

@@ -86,19 +86,19 @@ TEST(CameraLookFit, FallsBackToStandardSayingWhy) {
         tests::render::previewThrough(other, cameraLook(1, 1), {0, 1.5, 0, 0, 0}, 320, 213);
     const render::CameraLookFit wrongShot = render::fitCameraLook(picture, 0, otherPreview);
     EXPECT_FALSE(wrongShot.look);
-    EXPECT_EQ(wrongShot.reason, "standard: the preview does not match the picture");
+    EXPECT_EQ(wrongShot.reason, "the preview does not match the picture");
 
     const render::CameraLookFit none = render::fitCameraLook(picture, 0, render::PreviewImage{});
     EXPECT_FALSE(none.look);
-    EXPECT_EQ(none.reason, "standard: the file has no preview");
+    EXPECT_EQ(none.reason, "the file has no preview");
 
     render::PreviewImage flat;
     flat.width = 320, flat.height = 213, flat.format = "JPEG";
     flat.rgb.assign(320 * 213 * 3, 128);
-    EXPECT_EQ(render::fitCameraLook(picture, 0, flat).reason, "standard: the preview is flat");
+    EXPECT_EQ(render::fitCameraLook(picture, 0, flat).reason, "the preview is flat");
 
     render::PreviewImage tiny = tests::render::previewThrough(picture, cameraLook(1, 1), {0, 12, 0, 0, 0}, 40, 26);
-    EXPECT_EQ(render::fitCameraLook(picture, 0, tiny).reason, "standard: the preview is too small");
+    EXPECT_EQ(render::fitCameraLook(picture, 0, tiny).reason, "the preview is too small");
 }
 
 }  // namespace
