@@ -2,11 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
 
 namespace tests::tools::develop {
 
@@ -26,9 +23,5 @@ DevelopRun runDevelop(const std::filesystem::path& scratch, const std::string& a
 
 // The step of that name in a --json document, or null.
 nlohmann::json stepNamed(const nlohmann::json& document, const std::string& name);
-
-// Width and height of a PNG file from its header, or nothing for a file that
-// does not begin like a PNG.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const std::filesystem::path& file);
 
 } // namespace tests::tools::develop

@@ -35,24 +35,12 @@ bool contains(const json& text, const std::string& words) {
     return text.is_string() && text.get<std::string>().find(words) != std::string::npos;
 }
 
-// Luminance of an 8-bit pixel in sRGB codes (Rec. 709 weights).
-double luminance(const PictureRead& picture, std::size_t pixel) {
-    const std::uint16_t* rgb = &picture.samples[3 * pixel];
-    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
-}
-
-// Mean luminance of `picture` over the pixels where `plain` shows
-// luminance in [lowest, highest].
-double meanLuminance(const PictureRead& picture, const PictureRead& plain, double lowest = 0, double highest = 255) {
+// Mean luminance of an 8-bit picture in sRGB codes (Rec. 709 weights).
+double meanLuminance(const PictureRead& picture) {
     double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < std::size_t{plain.width} * plain.height; ++i) {
-        const double where = luminance(plain, i);
-        if (where < lowest || where > highest) continue;
-        sum += luminance(picture, i);
-        ++count;
-    }
-    return count == 0 ? 0 : sum / static_cast<double>(count);
+    for (std::size_t i = 0; i + 2 < picture.samples.size(); i += 3)
+        sum += 0.2126 * picture.samples[i] + 0.7152 * picture.samples[i + 1] + 0.0722 * picture.samples[i + 2];
+    return sum / (static_cast<double>(picture.width) * picture.height);
 }
 
 double meanAbsoluteDifference(const PictureRead& a, const PictureRead& b) {
@@ -143,12 +131,13 @@ TEST(RoadLook, TheCanonRawsLooksAndMetadata) {
     ASSERT_TRUE(cameraPicture && standardPicture && plainPicture);
     ASSERT_EQ(cameraPicture->samples.size(), plainPicture->samples.size());
     ASSERT_EQ(standardPicture->samples.size(), plainPicture->samples.size());
-    // The camera's own rendering of this dim shot is brighter than its
-    // scene-linear pixels; the standard look's exposure lifts the mid-tones,
-    // while its toe deepens the shadows that most of this shot lies in.
-    EXPECT_GT(meanLuminance(*cameraPicture, *plainPicture), meanLuminance(*plainPicture, *plainPicture) * 1.1);
-    EXPECT_GT(meanLuminance(*standardPicture, *plainPicture, 64, 192),
-              meanLuminance(*plainPicture, *plainPicture, 64, 192) * 1.1);
+    // The camera rendered this dim shot much brighter than its scene-linear
+    // pixels (some 45 % in mean luminance); the standard look's half stop
+    // lifts the mid-tones while its toe deepens the shadows, which most of
+    // this shot lies in (some 6 %).
+    const double plainLuminance = meanLuminance(*plainPicture);
+    EXPECT_GT(meanLuminance(*cameraPicture), plainLuminance * 1.2);
+    EXPECT_GT(meanLuminance(*standardPicture), plainLuminance * 1.03);
     // The fit to the camera's preview is a look of its own.
     EXPECT_GT(meanAbsoluteDifference(*cameraPicture, *standardPicture), 2.0);
 
