@@ -1,5 +1,7 @@
 #include "CameraLookFit.h"
 
+#include "ParallelWork.h"
+
 #include "ColourDifference.h"
 #include "PreviewRegistration.h"
 
@@ -172,18 +174,27 @@ float sceneShowing(const ToneCurve& curve, float display) {
     return std::exp2(0.5f * (low + high));
 }
 
-// Weighted mean CIEDE2000 of the look against the preview on the cells.
-double meanDifference(const LookParameters& look, const std::vector<Cell>& cells, const std::vector<Lab>& shown) {
+// Weighted mean CIEDE2000 of the look against the preview on the cells. The
+// cells are summed in a fixed number of parts, on up to `threads` threads and
+// added in order, so that the figure is the same on any number of threads.
+double meanDifference(const LookParameters& look, const std::vector<Cell>& cells, const std::vector<Lab>& shown,
+                      unsigned threads) {
     const LookTransform transform(look);
+    constexpr std::size_t kParts = 8;
+    std::array<double, kParts> sums{}, totals{};
+    forEachPiece(kParts, threads, [&](std::size_t part, unsigned) {
+        const std::size_t begin = cells.size() * part / kParts, end = cells.size() * (part + 1) / kParts;
+        for (std::size_t i = begin; i < end; ++i) {
+            float rgb[3] = {cells[i].scene[0], cells[i].scene[1], cells[i].scene[2]};
+            transform.apply(rgb, 1);
+            const Lab ours = labFromLinearSrgb(std::clamp(rgb[0], 0.0f, 1.0f), std::clamp(rgb[1], 0.0f, 1.0f),
+                                               std::clamp(rgb[2], 0.0f, 1.0f));
+            sums[part] += cells[i].weight * ciede2000(ours, shown[i]);
+            totals[part] += cells[i].weight;
+        }
+    });
     double sum = 0, total = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        float rgb[3] = {cells[i].scene[0], cells[i].scene[1], cells[i].scene[2]};
-        transform.apply(rgb, 1);
-        const Lab ours = labFromLinearSrgb(std::clamp(rgb[0], 0.0f, 1.0f), std::clamp(rgb[1], 0.0f, 1.0f),
-                                           std::clamp(rgb[2], 0.0f, 1.0f));
-        sum += cells[i].weight * ciede2000(ours, shown[i]);
-        total += cells[i].weight;
-    }
+    for (std::size_t part = 0; part < kParts; ++part) sum += sums[part], total += totals[part];
     return total > 0 ? sum / total : INFINITY;
 }
 
@@ -266,10 +277,11 @@ bool fitToneAndExposure(std::vector<Cell> cells, LookParameters& look) {
 
 }  // namespace
 
-CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation, const PreviewImage& preview) {
+CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation, const PreviewImage& preview,
+                            unsigned threads) {
     if (preview.width == 0 || preview.height == 0) return standardBecause("the file has no preview");
     const LinearImage shownLinear = previewInLinearLight(preview);
-    const PreviewRegistration registration = registerPreview(picture, shownLinear, orientation);
+    const PreviewRegistration registration = registerPreview(picture, shownLinear, orientation, threads);
     if (!registration.ok) return standardBecause(registration.error);
     const PreviewPlacement& placement = registration.placement;
 
@@ -302,7 +314,7 @@ CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation
     for (std::size_t i = 0; i < cells.size(); i += stride) sample.push_back(cells[i]);
     std::vector<Lab> shownLab;
     for (const Cell& cell : sample) shownLab.push_back(labFromLinearSrgb(cell.shown[0], cell.shown[1], cell.shown[2]));
-    const auto difference = [&](const LookParameters& candidate) { return meanDifference(candidate, sample, shownLab); };
+    const auto difference = [&](const LookParameters& candidate) { return meanDifference(candidate, sample, shownLab, threads); };
 
     // Each of the look's numbers in turn, within a factor of its value, on
     // the difference the eye sees.

@@ -28,6 +28,8 @@ struct CameraLookFit {
 // `picture`: the whole frame as shot (not turned; `orientation` is the develop
 // object's code), a few hundred pixels a side, scene-linear, white-balanced,
 // in linear sRGB primaries.
-CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation, const PreviewImage& preview);
+// Placing the preview on the picture runs on up to `threads` threads.
+CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation, const PreviewImage& preview,
+                            unsigned threads = 1);
 
 }  // namespace render

@@ -41,7 +41,7 @@ ChosenLook chooseLook(const RenderRequest& request, const CfaPattern& pattern, c
     if (!preview.ok) return standard(develop, "the shot's preview cannot be read: " + preview.error);
     const LinearImage picture =
         reducedPicture(develop, request.sensor, pattern, levels, reducedSide(preview.image), threads);
-    CameraLookFit fit = fitCameraLook(picture, develop.orientation(), preview.image);
+    CameraLookFit fit = fitCameraLook(picture, develop.orientation(), preview.image, threads);
     if (!fit.look) return standard(develop, std::move(fit.reason));
     if (request.whiteBalanceChosen) fit.look->redBalance = fit.look->blueBalance = 1.0f;
     return ChosenLook{Look::camera, std::move(fit.look), std::move(fit.reason)};

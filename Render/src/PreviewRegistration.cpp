@@ -1,5 +1,7 @@
 #include "PreviewRegistration.h"
 
+#include "ParallelWork.h"
+
 #include "Orientation.h"
 
 #include <algorithm>
@@ -152,7 +154,7 @@ Plane turnedPlane(const Plane& plane, std::int32_t code) {
 // The best integer offset at each scale and turn, on a coarse template. The
 // picture is reduced once a scale and the small plane turned, which places
 // the turned grid within a cell of where it would lie: enough to start from.
-std::vector<Candidate> coarseSearch(const LinearImage& picture, const LinearImage& preview) {
+std::vector<Candidate> coarseSearch(const LinearImage& picture, const LinearImage& preview, unsigned threads) {
     constexpr std::uint32_t kTemplateSide = 24;
     const auto [tw, th] = fitWithin(preview.width, preview.height, kTemplateSide);
     const Plane pattern = logLuminance(reduced(preview, kTemplateSide));
@@ -162,12 +164,19 @@ std::vector<Candidate> coarseSearch(const LinearImage& picture, const LinearImag
                                     static_cast<double>(picture.height) / preview.height);
     const double across = std::min(static_cast<double>(picture.height) / preview.width,
                                    static_cast<double>(picture.width) / preview.height);
-    std::vector<Candidate> best(kOrientations.size());
-    for (double k = 0.55 * std::min(upright, across); k <= 1.16 * std::max(upright, across); k *= 1.04) {
+    std::vector<double> scales;
+    for (double k = 0.55 * std::min(upright, across); k <= 1.16 * std::max(upright, across); k *= 1.04)
+        scales.push_back(k);
+    // Each scale apart, on every thread; the best of each turn over all scales
+    // taken in scale order afterwards, so that ties go as on one thread.
+    std::vector<std::vector<Candidate>> bestAtScale(scales.size(), std::vector<Candidate>(kOrientations.size()));
+    forEachPiece(scales.size(), threads, [&](std::size_t piece, unsigned) {
+        const double k = scales[piece];
+        std::vector<Candidate>& best = bestAtScale[piece];
         const double cell = k * cellInPreview;  // picture pixels per template cell
         const auto rw = static_cast<std::uint32_t>(picture.width / cell);
         const auto rh = static_cast<std::uint32_t>(picture.height / cell);
-        if (rw < 4 || rh < 4) continue;
+        if (rw < 4 || rh < 4) return;
         const Plane plane = logLuminance(resampleOntoPreview(picture, PreviewPlacement{},
                                                              static_cast<std::uint32_t>(std::lround(rw * cell)),
                                                              static_cast<std::uint32_t>(std::lround(rh * cell)), rw, rh));
@@ -189,8 +198,12 @@ std::vector<Candidate> coarseSearch(const LinearImage& picture, const LinearImag
                     }
                 }
         }
-    }
-    std::sort(best.begin(), best.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    });
+    std::vector<Candidate> best(kOrientations.size());
+    for (const std::vector<Candidate>& atScale : bestAtScale)
+        for (std::size_t o = 0; o < best.size(); ++o)
+            if (atScale[o].score > best[o].score) best[o] = atScale[o];
+    std::stable_sort(best.begin(), best.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     return best;
 }
 
@@ -259,7 +272,7 @@ LinearImage resampleOntoPreview(const LinearImage& picture, const PreviewPlaceme
 }
 
 PreviewRegistration registerPreview(const LinearImage& picture, const LinearImage& preview,
-                                    std::int32_t likelyOrientation) {
+                                    std::int32_t likelyOrientation, unsigned threads) {
     PreviewRegistration result;
     if (std::min(preview.width, preview.height) < 48) {
         result.error = "the preview is too small";
@@ -291,16 +304,20 @@ PreviewRegistration registerPreview(const LinearImage& picture, const LinearImag
         const std::uint32_t h = flip.transpose ? small.width : small.height;
         turned[o] = resampleOntoPreview(small, PreviewPlacement{kOrientations[o], 1, 0, 0, 0}, w, h, w, h);
     }
-    const std::vector<Candidate> coarse = coarseSearch(small, preview);
-    // Refine the leading candidates: a coarse template can rank a mirror of
-    // a symmetric scene first. Of near ties, the turn the file names (or
-    // none) wins.
-    Candidate best;
-    for (std::size_t c = 0; c < coarse.size() && c < 3; ++c) {
-        if (coarse[c].score < coarse[0].score - 0.05) break;
+    const std::vector<Candidate> coarse = coarseSearch(small, preview, threads);
+    // Refine the leading candidates (each on a thread of its own): a coarse
+    // template can rank a mirror of a symmetric scene first. Of near ties, the
+    // turn the file names (or none) wins.
+    std::size_t leading = 0;
+    while (leading < coarse.size() && leading < 3 && coarse[leading].score >= coarse[0].score - 0.05) ++leading;
+    std::vector<Candidate> refined(leading);
+    forEachPiece(leading, threads, [&](std::size_t c, unsigned) {
         const std::size_t o = static_cast<std::size_t>(
             std::find(kOrientations.begin(), kOrientations.end(), coarse[c].orientation) - kOrientations.begin());
-        const Candidate fine = refine(turned[o], finePattern, preview, coarse[c]);
+        refined[c] = refine(turned[o], finePattern, preview, coarse[c]);
+    });
+    Candidate best;
+    for (const Candidate& fine : refined) {
         const bool likely = fine.orientation == likelyOrientation || fine.orientation == 0;
         const bool bestLikely = best.orientation == likelyOrientation || best.orientation == 0;
         constexpr double tie = 0.02;

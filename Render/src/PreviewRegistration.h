@@ -29,9 +29,10 @@ struct PreviewRegistration {
 // Both images in linear light (RGB). The picture should hold at least a few
 // hundred pixels a side, the preview at least 64; registration works on
 // small copies of both. Of turns that match about as well, `likelyOrientation`
-// (the one the file names) or none is taken.
+// (the one the file names) or none is taken. The search runs on up to
+// `threads` threads, with the same result on any number.
 PreviewRegistration registerPreview(const LinearImage& picture, const LinearImage& preview,
-                                    std::int32_t likelyOrientation = 0);
+                                    std::int32_t likelyOrientation = 0, unsigned threads = 1);
 
 // The picture seen through the preview: a grid of gridWidth x gridHeight cells
 // over the preview's area (previewWidth x previewHeight preview pixels), each
