@@ -7,7 +7,9 @@
 #               (the same plain pipeline: camera balance, bilinear demosaic, sRGB
 #               primaries and curve, no brightening, clipped highlights)
 #   default:    develop RAW --out DIR   (its defaults: the best demosaic for the
-#               sensor, reconstructed highlights)
+#               sensor, reconstructed highlights, the camera look fitted to the
+#               preview where there is one, lens corrections with autoscale, an
+#               8-bit sRGB JPEG with its profile and the shot's EXIF)
 #     against   dcraw_emu -w RAW        (the converter's defaults: AHD, BT.709
 #               curve, automatic brightening)
 #     and       the plain converter above
