@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace render {
 
@@ -20,8 +22,10 @@ PreviewReading failure(std::string error) {
     return reading;
 }
 
-// Previews larger than this (per side) are not previews: refuse before allocating.
-constexpr std::uint32_t kLargestSide = 1u << 15;
+bool usableSize(std::uint32_t width, std::uint32_t height) {
+    return width != 0 && height != 0 && width <= kLargestPreviewSide && height <= kLargestPreviewSide &&
+           std::uint64_t{width} * height <= kLargestPreviewPixels;
+}
 
 // libjpeg reports fatal errors through error_exit, which must not return:
 // it jumps back to decodeJpeg with the library's message.
@@ -29,6 +33,7 @@ struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf back;
     char message[JMSG_LENGTH_MAX];
+    bool cutShort;  // the data ended before the picture did
 };
 
 void jumpBack(j_common_ptr info) {
@@ -37,7 +42,14 @@ void jumpBack(j_common_ptr info) {
     std::longjmp(errors->back, 1);
 }
 
-void ignoreWarning(j_common_ptr, int) {}
+// Warnings pass but those of data ending early (at the end of the bytes or
+// at a marker): libjpeg pads the rest of the picture with grey, which would
+// teach the look a grey that the camera never showed.
+void noteCutShort(j_common_ptr info, int level) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        reinterpret_cast<JpegErrors*>(info->err)->cutShort = true;
+}
 
 // No object with a destructor lives in this frame, so the jump skips none;
 // `out` belongs to the caller.
@@ -46,8 +58,9 @@ bool decodeJpeg(const std::uint8_t* bytes, std::size_t size, PreviewImage& out, 
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jumpBack;
-    errors.manager.emit_message = ignoreWarning;
+    errors.manager.emit_message = noteCutShort;
     errors.message[0] = '\0';
+    errors.cutShort = false;
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&info);
         error.assign("the preview is not a readable JPEG: ");
@@ -57,20 +70,40 @@ bool decodeJpeg(const std::uint8_t* bytes, std::size_t size, PreviewImage& out, 
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    // Checked on the header, before the decompressor sizes its buffers by it.
+    if (!usableSize(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        error.assign("the preview JPEG is " + std::to_string(info.image_width) + " x " +
+                     std::to_string(info.image_height) + " pixels, more than a preview holds");
+        return false;
+    }
     info.out_color_space = JCS_RGB;  // greys and YCbCr alike
     jpeg_start_decompress(&info);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > kLargestSide ||
-        info.output_height > kLargestSide || info.output_components != 3) {
+    if (info.output_width != info.image_width || info.output_height != info.image_height ||
+        info.output_components != 3) {
         jpeg_destroy_decompress(&info);
         error.assign("the preview JPEG has an unusable size or colour layout");
         return false;
     }
     out.width = info.output_width;
     out.height = info.output_height;
-    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    // Rows are stored as the data delivers them, so that a header promising
+    // more pixels than its bytes hold costs no more memory than the bytes do.
+    // Data that ends within the last two bands of rows decoded together (the
+    // decoder reads one ahead to upsample) is often no more than a missing
+    // end marker, and is kept.
+    const std::size_t stride = static_cast<std::size_t>(out.width) * 3;
+    const std::uint32_t lastBands = 2 * static_cast<std::uint32_t>(info.max_v_samp_factor) * DCTSIZE;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.rgb.data() + static_cast<std::size_t>(info.output_scanline) * out.width * 3;
+        if (errors.cutShort && info.output_scanline + lastBands < info.output_height) break;
+        out.rgb.resize((static_cast<std::size_t>(info.output_scanline) + 1) * stride);
+        JSAMPROW row = out.rgb.data() + static_cast<std::size_t>(info.output_scanline) * stride;
         jpeg_read_scanlines(&info, &row, 1);
+    }
+    if (info.output_scanline < info.output_height) {
+        jpeg_destroy_decompress(&info);
+        error.assign("the preview JPEG is cut short");
+        return false;
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -123,7 +156,7 @@ bool decodePnm(const std::uint8_t* bytes, std::size_t size, PreviewImage& out, s
         error = "the preview's PNM header is damaged";
         return false;
     }
-    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide || maximum == 0 ||
+    if (!usableSize(width, height) || maximum == 0 ||
         maximum > 65535) {
         error = "the preview's PNM header gives an unusable size or depth";
         return false;

@@ -10,6 +10,12 @@
 
 namespace render {
 
+// Previews larger than these are not previews (the largest cameras write
+// full-size ones of some 46 megapixels): refused before anything is allocated
+// for their pixels.
+inline constexpr std::uint32_t kLargestPreviewSide = 1u << 15;
+inline constexpr std::uint64_t kLargestPreviewPixels = std::uint64_t{1} << 26;
+
 struct PreviewImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -95,4 +95,50 @@ TEST(PreviewImage, JunkIsRefusedWithAReason) {
     EXPECT_NE(missing.error.find("/nonexistent/preview.jpg"), std::string::npos);
 }
 
+// The JPEG with its frame header claiming another size.
+std::vector<std::uint8_t> claimingSize(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    return jpeg;
+}
+
+// A few hundred bytes must not cost the memory of the picture their header
+// claims, nor pass a grey the data never held for the camera's picture.
+TEST(PreviewImage, JpegWhoseDataDoesNotHoldItsPictureIsRefused) {
+    tests::helpers::RgbImage image{64, 64, {}};
+    for (std::size_t i = 0; i < 64 * 64 * 3; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 7));
+    const std::vector<std::uint8_t> jpeg = tests::helpers::encodeJpeg(image, false);
+    const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+    const std::vector<std::uint8_t> noEndMarker(jpeg.begin(), jpeg.end() - 2);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Within the side cap, four hundred million pixels over the pixel cap.
+        {"20000 x 20000", claimingSize(jpeg, 20000, 20000), "more than a preview holds"},
+        {"60000 x 60000", claimingSize(jpeg, 60000, 60000), "more than a preview holds"},
+        {"data cut in half", cut, "cut short"},
+        {"data of 64 x 64 claiming 64 x 4096", claimingSize(jpeg, 64, 4096), "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const render::PreviewReading reading = decode(c.bytes);
+        EXPECT_FALSE(reading.ok);
+        EXPECT_NE(reading.error.find(c.reason), std::string::npos) << reading.error;
+        EXPECT_EQ(reading.image.rgb.size(), 0u);
+    }
+    // Data that ends only where the end marker should be is the whole picture.
+    const render::PreviewReading whole = decode(noEndMarker);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.image.rgb, decode(jpeg).image.rgb);
+}
+
 }  // namespace
