@@ -197,7 +197,7 @@ TEST_F(RoadPictureFile, EverySpaceHoldsTheSameColours) {
         }
         // 8-bit sRGB codes lie up to about 0.5 ΔE76 apart in the mid-tones.
         EXPECT_LT(sum / static_cast<double>(kept), 1.5) << "largest ΔE76 " << largest;
-        EXPECT_LT(largest, 6.0);
+        EXPECT_LT(largest, 3.0);
     }
 }
 
