@@ -71,13 +71,13 @@ TEST(RoadFailure, NamesTheStepAndExitsWithItsStatus) {
         {shot + out + " --png-compression best", 2, "develop: --png-compression: "},
         // Output settings that the format cannot take, or that the reference fixes.
         {shot + out + " --bits 16", 2, "develop: --bits 16: "},
-        {shot + out + " --quality 0", 2, "develop: --quality: "},
-        {shot + out + " --quality 101", 2, "develop: --quality: "},
-        {shot + out + " --quality 50 --format png", 2, "develop: --quality: "},
+        {shot + out + " --quality 0", 2, "develop: --quality: '0' is not from 1 to 100"},
+        {shot + out + " --quality 101", 2, "develop: --quality: '101' is not from 1 to 100"},
+        {shot + out + " --quality 50 --format png", 2, "develop: --quality: only a JPEG"},
         {shot + out + " --png-compression none", 2, "develop: --png-compression: "},
-        {shot + out + " --reference --format tiff", 2, "--format"},
-        {shot + out + " --look bogus", 2, "--look"},
-        {shot + out + " --colour-space rec2020", 2, "--colour-space"},
+        {shot + out + " --reference --format tiff", 2, "develop: --format excludes --reference"},
+        {shot + out + " --look bogus", 2, "develop: --look: bogus"},
+        {shot + out + " --colour-space rec2020", 2, "develop: --colour-space: rec2020"},
     };
     for (const auto& c : cases) {
         const DevelopRun run = runDevelop(dir.path(), c.arguments);
