@@ -8,6 +8,7 @@
 #include "BytePatch.h"
 #include "DngFixtures.h"
 #include "LensfunFixture.h"
+#include "PreviewSeeds.h"
 
 #include <Lenticor/Lenticor.h>
 
@@ -324,6 +325,7 @@ int main(int argc, char** argv) {
             {"raw_develop", writeRawSeeds},
             {"raw_unpack_preview", writeUnpackPreviewSeeds},
             {"render_mosaic", writeRenderSeeds},
+            {"preview_fit", fuzz::writePreviewFitSeeds},
             {"lens_archive", writeAllArchiveSeeds},
             {"archive_index", writeAllArchiveSeeds},
             {"lens_record", writeRecordSeeds},
