@@ -280,7 +280,12 @@ bool fitToneAndExposure(std::vector<Cell> cells, LookParameters& look) {
 CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation, const PreviewImage& preview,
                             unsigned threads) {
     if (preview.width == 0 || preview.height == 0) return standardBecause("the file has no preview");
-    const LinearImage shownLinear = previewInLinearLight(preview);
+    // The preview at a few hundred pixels a side is all the grid below and the
+    // placement need; a camera's full-size preview in floats would be the
+    // largest buffer of the whole rendering.
+    constexpr std::uint32_t kShownSide = 512;
+    const LinearImage shownLinear = previewInLinearLight(preview, kShownSide);
+    const std::uint32_t shownWidth = shownLinear.width, shownHeight = shownLinear.height;
     const PreviewRegistration registration = registerPreview(picture, shownLinear, orientation, threads);
     if (!registration.ok) return standardBecause(registration.error);
     const PreviewPlacement& placement = registration.placement;
@@ -288,14 +293,13 @@ CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation
     // A grid whose cells each cover one and a half pixels of the picture or
     // more, and at most 192 cells a side: enough cells, each well averaged.
     const double covered = std::min(1.0, placement.scale / 1.5);
-    const double cap = 192.0 / std::max(preview.width, preview.height);
+    const double cap = 192.0 / std::max(shownWidth, shownHeight);
     const double factor = std::min(covered, cap);
-    const auto gridWidth = std::max(8u, static_cast<std::uint32_t>(preview.width * factor));
-    const auto gridHeight = std::max(8u, static_cast<std::uint32_t>(preview.height * factor));
-    const LinearImage scene =
-        resampleOntoPreview(picture, placement, preview.width, preview.height, gridWidth, gridHeight);
+    const auto gridWidth = std::max(8u, static_cast<std::uint32_t>(shownWidth * factor));
+    const auto gridHeight = std::max(8u, static_cast<std::uint32_t>(shownHeight * factor));
+    const LinearImage scene = resampleOntoPreview(picture, placement, shownWidth, shownHeight, gridWidth, gridHeight);
     const LinearImage shown =
-        resampleOntoPreview(shownLinear, PreviewPlacement{}, preview.width, preview.height, gridWidth, gridHeight);
+        resampleOntoPreview(shownLinear, PreviewPlacement{}, shownWidth, shownHeight, gridWidth, gridHeight);
     const std::vector<Cell> cells = usableCells(scene, shown);
     if (cells.size() < 200) return standardBecause("too little of the preview is usable");
 

@@ -1,5 +1,6 @@
 #include "PreviewImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <csetjmp>
@@ -211,6 +212,33 @@ LinearImage previewInLinearLight(const PreviewImage& preview) {
     LinearImage image(preview.width, preview.height);
     for (std::size_t i = 0; i < image.samples.size() && i < preview.rgb.size(); ++i)
         image.samples[i] = decoded[preview.rgb[i]];
+    return image;
+}
+
+LinearImage previewInLinearLight(const PreviewImage& preview, std::uint32_t longestSide) {
+    const std::uint32_t longer = std::max(preview.width, preview.height);
+    const std::uint32_t block = std::max<std::uint32_t>(1, (longer + std::max(longestSide, 1u) - 1) / std::max(longestSide, 1u));
+    if (block == 1) return previewInLinearLight(preview);
+    float decoded[256];
+    for (int code = 0; code < 256; ++code) {
+        const float v = static_cast<float>(code) / 255.0f;
+        decoded[code] = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    }
+    LinearImage image(preview.width / block, preview.height / block);
+    if (preview.rgb.size() < static_cast<std::size_t>(preview.width) * preview.height * 3) return LinearImage{};
+    const float share = 1.0f / static_cast<float>(block * block);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            float sum[3] = {0, 0, 0};
+            for (std::uint32_t dy = 0; dy < block; ++dy) {
+                const std::uint8_t* row =
+                    preview.rgb.data() + (static_cast<std::size_t>(y * block + dy) * preview.width + x * block) * 3;
+                for (std::uint32_t i = 0; i < block * 3; i += 3)
+                    for (int c = 0; c < 3; ++c) sum[c] += decoded[row[i + c]];
+            }
+            float* out = image.pixel(x, y);
+            for (int c = 0; c < 3; ++c) out[c] = sum[c] * share;
+        }
     return image;
 }
 

@@ -36,4 +36,10 @@ PreviewReading decodePreviewImage(const std::uint8_t* bytes, std::size_t size);
 // The preview's pixels decoded from the sRGB curve to linear light.
 LinearImage previewInLinearLight(const PreviewImage& preview);
 
+// The same made small: each pixel the mean, in linear light, of a square
+// block of the preview's pixels, the block's side the smallest whole number
+// that brings the longer side to `longestSide` or less (1: the preview as it
+// is). Pixels of a last, partial block are left out.
+LinearImage previewInLinearLight(const PreviewImage& preview, std::uint32_t longestSide);
+
 }  // namespace render
