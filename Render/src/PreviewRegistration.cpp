@@ -114,12 +114,15 @@ double correlation(const Plane& pattern, const Plane& plane, int dx, int dy, dou
         // Sums of a row in float (a few dozen terms), NaN cells skipped by
         // a mask rather than a branch, so that the loop vectorises.
         const float* t = &pattern.values[static_cast<std::size_t>(y) * pattern.width];
-        const float* p = &plane.values[static_cast<std::size_t>(y + dy) * plane.width + dx];
+        // The plane's row from its start: x + dx is never negative, where a
+        // pointer moved back by dx would point before the row.
+        const float* p = plane.values.data() + static_cast<std::size_t>(y + dy) * plane.width;
         float rt = 0, rp = 0, rtt = 0, rpp = 0, rtp = 0;
         int count = 0;
         for (int x = x0; x < x1; ++x) {
-            const bool known = t[x] == t[x] && p[x] == p[x];
-            const float a = known ? t[x] : 0.0f, b = known ? p[x] : 0.0f;
+            const float seen = p[x + dx];
+            const bool known = t[x] == t[x] && seen == seen;
+            const float a = known ? t[x] : 0.0f, b = known ? seen : 0.0f;
             rt += a, rp += b, rtt += a * a, rpp += b * b, rtp += a * b;
             count += known;
         }
@@ -156,7 +159,9 @@ Plane turnedPlane(const Plane& plane, std::int32_t code) {
 // the turned grid within a cell of where it would lie: enough to start from.
 std::vector<Candidate> coarseSearch(const LinearImage& picture, const LinearImage& preview, unsigned threads) {
     constexpr std::uint32_t kTemplateSide = 24;
-    const auto [tw, th] = fitWithin(preview.width, preview.height, kTemplateSide);
+    // Plain names, not a structured binding: the lambda below captures them.
+    const auto templateSize = fitWithin(preview.width, preview.height, kTemplateSide);
+    const std::uint32_t tw = templateSize[0], th = templateSize[1];
     const Plane pattern = logLuminance(reduced(preview, kTemplateSide));
     const double cellInPreview = static_cast<double>(preview.width) / tw;
     // The scale at which the preview would just fit, upright or across.
