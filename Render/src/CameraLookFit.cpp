@@ -314,7 +314,7 @@ CameraLookFit fitCameraLook(const LinearImage& picture, std::int32_t orientation
     if (!fitToneAndExposure(cells, look)) return standardBecause("the preview has too few tones to fit");
 
     std::vector<Cell> sample;
-    const std::size_t stride = std::max<std::size_t>(1, cells.size() / 3000);
+    const std::size_t stride = std::max<std::size_t>(1, cells.size() / 1000);
     for (std::size_t i = 0; i < cells.size(); i += stride) sample.push_back(cells[i]);
     std::vector<Lab> shownLab;
     for (const Cell& cell : sample) shownLab.push_back(labFromLinearSrgb(cell.shown[0], cell.shown[1], cell.shown[2]));
