@@ -105,9 +105,12 @@ check_install() {
   done < <(nm -D --defined-only -C "$libdir/libDravikRender.so.1.0" |
              sed -n 's/^[0-9a-f]* [TW] render::\([^(]*\)(.*/\1/p' | sed 's/\[abi:[^]]*\]//g; s/.*:://' | sort -u)
   [ ${#unlisted[@]} -eq 0 ] || fail "libDravikRender.so exports functions its headers do not declare: ${unlisted[*]}"
-  for name in renderToPng demosaicPicture asShotMultipliers; do
-    nm -D --defined-only -C "$libdir/libDravikRender.so.1.0" | grep -q " render::$name(" ||
-      fail "libDravikRender.so does not export render::$name"
+  # nm's whole output first: grep -q stops reading at its first match, and
+  # under pipefail nm's broken pipe would fail the check.
+  local exported
+  exported=$(nm -D --defined-only -C "$libdir/libDravikRender.so.1.0")
+  for name in renderToFile renderToPng demosaicPicture asShotMultipliers; do
+    grep -q " render::$name(" <<<"$exported" || fail "libDravikRender.so does not export render::$name"
   done
   if readelf -d "$libdir/libDravik.so.1.0" | grep -i 'NEEDED.*libraw'; then
     fail "libDravik.so needs a shared LibRaw"
